@@ -1,0 +1,116 @@
+/* Host services that a plug-in asks for by name through the global function. Our own
+ * declarations of what the workspace relies on. C99. */
+#ifndef HOSTAPI_SERVICES_H
+#define HOSTAPI_SERVICES_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Service names. */
+#define HOST_SERVICE_MESSAGES "Info Messages"
+#define HOST_SERVICE_DIRECTORY "Directory Info"
+#define HOST_SERVICE_OBJECT_INFO "LW Object Info"
+#define HOST_SERVICE_ITEM_INFO "LW Item Info 2"
+#define HOST_SERVICE_CAMERA_INFO "LW Camera Info"
+#define HOST_SERVICE_SCENE_INFO "LW Scene Info 2"
+#define HOST_SERVICE_SYSTEM_ID "System ID"
+#define HOST_SERVICE_HOST_DISPLAY "Host Display Info"
+#define HOST_SERVICE_PANELS "LWPanelServices"
+/* Offered only by the stand-in when it runs headless: scripted message boxes, a virtual clock
+ * and a view of the published settings for session scripts. A real host answers null. */
+#define HOST_SERVICE_STAGE "Stage Services"
+
+/* "System ID": the top four bits of the value name the application. */
+#define HOST_SYSTEM_ID_TYPE(value) (((uint32_t)(value) >> 28) & 0xfu)
+#define HOST_SYSTEM_LAYOUT 0u
+#define HOST_SYSTEM_MODELER 1u
+#define HOST_SYSTEM_RENDER_NODE 2u
+
+/* "Info Messages": each shows two lines; the second may be null. */
+typedef struct HostMessageFuncs {
+  void (*info)(const char* line1, const char* line2);
+  void (*error)(const char* line1, const char* line2);
+  void (*warning)(const char* line1, const char* line2);
+} HostMessageFuncs;
+
+/* "Directory Info": the folder of a kind ("Content", ...), or null. */
+typedef const char* (*HostDirectoryFunc)(const char* kind);
+
+/* Host items (objects, cameras, ...) are opaque identifiers; null ends a walk. */
+typedef void* HostItemID;
+#define HOST_ITEM_OBJECT 0
+#define HOST_ITEM_LIGHT 1
+#define HOST_ITEM_CAMERA 2
+
+/* "LW Item Info 2". */
+typedef struct HostItemInfo {
+  HostItemID (*first)(int32_t type, HostItemID parent);
+  HostItemID (*next)(HostItemID item);
+  HostItemID (*firstChild)(HostItemID item);
+  HostItemID (*nextChild)(HostItemID parent, HostItemID previous_child);
+  HostItemID (*parent)(HostItemID item);
+  int32_t (*type)(HostItemID item);
+  const char* (*name)(HostItemID item);
+} HostItemInfo;
+
+/* "LW Object Info". */
+typedef struct HostObjectInfo {
+  const char* (*filename)(HostItemID object);
+} HostObjectInfo;
+
+/* "LW Camera Info": lens values of a camera item at a time in seconds. */
+typedef struct HostCameraInfo {
+  double (*zoomFactor)(HostItemID camera, double time_s);
+} HostCameraInfo;
+
+/* "LW Scene Info 2": a data record. */
+typedef struct HostSceneInfo {
+  const char* name;
+  const char* filename;  /* the scene file path, or null for an unsaved scene */
+  double framesPerSecond;
+} HostSceneInfo;
+
+/* "Host Display Info": the host's main window. `headless` is non-zero when the host runs
+ * without a display; the plug-in then uses the headless backends throughout. */
+typedef struct HostDisplayInfo {
+  void* instance;
+  void* window;
+  void* display;
+  int32_t headless;
+} HostDisplayInfo;
+
+/* Message-box button sets, icons and answers (the classic numbering). */
+#define HOST_MB_OK 0x0
+#define HOST_MB_OKCANCEL 0x1
+#define HOST_MB_YESNOCANCEL 0x3
+#define HOST_MB_YESNO 0x4
+#define HOST_MB_ICONERROR 0x10
+#define HOST_MB_ICONQUESTION 0x20
+#define HOST_MB_ICONEXCLAMATION 0x30
+#define HOST_MB_ICONINFORMATION 0x40
+#define HOST_ID_OK 1
+#define HOST_ID_CANCEL 2
+#define HOST_ID_YES 6
+#define HOST_ID_NO 7
+
+/* "Stage Services" (stand-in only). */
+typedef struct HostStageServices {
+  /* Message box: returns one of the HOST_ID_ answers. */
+  int32_t (*message_box)(const char* caption, const char* text, uint32_t flags);
+  /* Milliseconds from a steady clock, wrapping at 2^32; virtual under a session script. */
+  uint32_t (*tick_ms)(void);
+  /* The plug-in hands over its registry look-up so that scripts can read and set the
+   * published settings by name, as any module can. */
+  void (*bind_lookup)(void* (*lookup)(const char* name));
+  /* Called after each played frame has been shown. */
+  void (*frame_shown)(void);
+} HostStageServices;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,58 @@
+#include "model/workspace.h"
+
+#include <cstdlib>
+
+#include "hostapi/module.h"
+#include "host/scene_clear.h"
+#include "modules/dispatch.h"
+#include "modules/loader.h"
+#include "shell/globals.h"
+#include "shell/host_services.h"
+#include "shell/registry.h"
+
+namespace {
+
+// The allocator handed to modules: the plug-in's own heap.
+void* ModuleAlloc(size_t count, size_t size) { return std::calloc(count, size); }
+void ModuleRelease(void* memory) { std::free(memory); }
+void* ModuleResize(void* memory, size_t size) { return std::realloc(memory, size); }
+
+// Start-up event sent to every mode once the modules are loaded.
+constexpr int32_t kCategoryWorkspace = 31;
+constexpr uint32_t kWorkspaceAllocated = 0x2;
+
+}  // namespace
+
+int AllocateWorkspace() {
+  auto* record = static_cast<QVWorkspace*>(std::calloc(1, sizeof(QVWorkspace)));
+  auto* world = static_cast<ViewRecord*>(std::calloc(1, sizeof(ViewRecord)));
+  auto* graph = static_cast<ViewRecord*>(std::calloc(1, sizeof(ViewRecord)));
+  if (!record || !world || !graph) {
+    std::free(record);
+    std::free(world);
+    std::free(graph);
+    ShowOutOfMemory();
+    return HOST_AFUNC_BADGLOBAL;
+  }
+  record->world_area.first_view = world;
+  record->graph_area.first_view = graph;
+  record->alloc = ModuleAlloc;
+  record->release = ModuleRelease;
+  record->resize = ModuleResize;
+  record->lookup = QVLookup;
+  qv = record;
+
+  LoadModules(qv);
+  ProcessModes(nullptr, nullptr, kCategoryWorkspace, kWorkspaceAllocated);
+  return HOST_AFUNC_OK;
+}
+
+void FreeWorkspace() {
+  if (!qv) return;
+  ClearScene(1);
+  UnloadModules(qv);
+  std::free(qv->world_area.first_view);
+  std::free(qv->graph_area.first_view);
+  std::free(qv);
+  qv = nullptr;
+}

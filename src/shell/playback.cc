@@ -1,0 +1,123 @@
+#include "shell/playback.h"
+
+#include <climits>
+#include <cmath>
+
+#include "anim/frame.h"
+#include "modules/dispatch.h"
+#include "platform/clock.h"
+#include "shell/globals.h"
+#include "shell/shell_state.h"
+#include "views/item_list_view.h"
+#include "views/view_window.h"
+
+namespace {
+
+// Playback events (category 15).
+constexpr int32_t kCategoryPlayback = 15;
+constexpr uint32_t kStopped = 0x10;
+constexpr uint32_t kStarting = 0x20;
+constexpr uint32_t kForwardStart = 0x80;
+constexpr uint32_t kBackwardStart = 0x100;
+constexpr uint32_t kForwardFrame = 0x200;
+constexpr uint32_t kBackwardFrame = 0x400;
+constexpr uint32_t kForwardShown = 0x800;
+constexpr uint32_t kBackwardShown = 0x1000;
+
+// A frame number computed in doubles, brought into int32 range. A non-finite or out-of-range
+// value (a huge tick gap, a module that wrote a wild dFPS) ends up past the range end instead
+// of being converted with undefined results.
+int32_t ToFrame(double frame, int32_t direction) {
+  if (!std::isfinite(frame)) return direction > 0 ? INT_MAX : INT_MIN;
+  if (frame >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (frame <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int32_t>(frame);  // truncates toward zero
+}
+
+bool ModeRefreshesList() {
+  QVMode* mode = qv ? qv->active_mode : nullptr;
+  return mode && mode->after_layout[QV_MODE_LIST_REFRESH_WORD] != 0;
+}
+
+// Evaluates, shows and reports one frame at iCurrent.
+void PlayFrame(QVObject* object, uint32_t frame_flag, uint32_t shown_flag,
+               int32_t* panel_result) {
+  dAnim_Clock = iCurrent;
+  iGL_Render = 3;
+  if (!NotifyModes(nullptr, object, kCategoryPlayback, frame_flag)) {
+    Perform_Frame(qv->root, dAnim_Clock);
+  }
+  RedrawViewWindow();
+  if (hostStage && hostStage->frame_shown) hostStage->frame_shown();
+  if (ModeRefreshesList()) RefreshListView(1);
+  ProcessModes(nullptr, object, kCategoryPlayback, shown_flag);
+  *panel_result = QV_PAN->handle(QV_PANID, 0);
+}
+
+// The frame after the current one, in real time: the elapsed ticks since the start of the pass
+// converted to frames. Forward takes the tick difference as unsigned, backward as signed.
+int32_t NextRealTimeFrame(int32_t direction) {
+  uint32_t now = platform::TickMs();
+  if (shell.restart_clock) {
+    shell.playback_start_frame = iCurrent;
+    shell.playback_start_tick = now;
+    shell.restart_clock = 0;
+  }
+  uint32_t elapsed = now - shell.playback_start_tick;
+  double ticks = direction > 0 ? static_cast<double>(elapsed)
+                               : static_cast<double>(static_cast<int32_t>(elapsed));
+  shell.playback_offset = ticks * 0.001 * dFPS;
+  return ToFrame(shell.playback_start_frame + direction * shell.playback_offset, direction);
+}
+
+int32_t NextFrame(bool real_time, int32_t direction) {
+  if (real_time) return NextRealTimeFrame(direction);
+  return ToFrame(static_cast<double>(iCurrent) + direction, direction);
+}
+
+void PlaybackPass(int32_t* panel_result, bool real_time) {
+  QVListItem* active = qv ? qv->object_list.active_item : nullptr;
+  if (!active) return;
+  QVObject* object = active->object;
+
+  if (iPlay == 0) {
+    ProcessModes(nullptr, object, kCategoryPlayback, kStopped);
+    return;
+  }
+  if (shell.edit_drag > 0) shell.edit_drag--;
+  iGL_Render = 3;
+  if (real_time) {
+    shell.playback_offset = 0.0;
+    shell.playback_start_frame = iCurrent;
+    shell.playback_start_tick = platform::TickMs();
+  }
+  ProcessModes(nullptr, object, kCategoryPlayback, kStarting);
+
+  if (iPlay == 1) {
+    ProcessModes(nullptr, object, kCategoryPlayback, kForwardStart);
+    while (iCurrent <= iOut) {
+      if (*panel_result < 0) break;
+      if (iPlay != 1) return;
+      PlayFrame(object, kForwardFrame, kForwardShown, panel_result);
+      if (iCurrent == INT_MAX) break;  // every-frame stepping could not go further
+      iCurrent = NextFrame(real_time, 1);
+    }
+    // Playback repeats from In on the next pass of the main loop until stopped.
+    if (iPlay == 1) iCurrent = iIn;
+  } else if (iPlay == -1) {
+    ProcessModes(nullptr, object, kCategoryPlayback, kBackwardStart);
+    while (iIn <= iCurrent) {
+      if (*panel_result < 0) break;
+      if (iPlay != -1) return;
+      PlayFrame(object, kBackwardFrame, kBackwardShown, panel_result);
+      if (iCurrent == INT_MIN) break;
+      iCurrent = NextFrame(real_time, -1);
+    }
+    if (iPlay == -1) iCurrent = iOut;
+  }
+}
+
+}  // namespace
+
+void RealTimePass(int32_t* panel_result) { PlaybackPass(panel_result, true); }
+void EveryFramePass(int32_t* panel_result) { PlaybackPass(panel_result, false); }

@@ -1,0 +1,130 @@
+#include "shell/refresh.h"
+
+#include "anim/frame.h"
+#include "modules/dispatch.h"
+#include "panel/main_panel.h"
+#include "shell/globals.h"
+#include "shell/playback_controls.h"
+#include "shell/shell_state.h"
+#include "views/item_list_view.h"
+#include "views/view_window.h"
+
+namespace {
+
+constexpr int32_t kCategoryPlayback = 15;
+constexpr uint32_t kTimeChanged = 0x80000;
+
+QVObject* ActiveObject() {
+  QVListItem* item = qv ? qv->object_list.active_item : nullptr;
+  return item ? item->object : nullptr;
+}
+
+QVMode* ActiveMode() { return qv ? qv->active_mode : nullptr; }
+
+// A mode that left one of its functions null is simply not called.
+void CallModeFunction(QVModuleCall call) {
+  if (call) call();
+}
+
+void RaiseOrLowerEditDrag(uint32_t flags) {
+  if (flags & kRefreshDragRaise) {
+    if (shell.edit_drag < 2) ++shell.edit_drag;
+  } else if (flags & kRefreshDragLower) {
+    if (shell.edit_drag > 0) --shell.edit_drag;
+  }
+}
+
+// Key indexes and spline handles of the active object's motion.
+void RebuildActiveKeys() {
+  // Motions come with the scene objects; until then there are no keys to rebuild.
+}
+
+void TimeChanged() {
+  QVObject* object = ActiveObject();
+  if (object) NotifyObject(nullptr, object, kCategoryPlayback, kTimeChanged);
+  ProcessModes(nullptr, object, kCategoryPlayback, kTimeChanged);
+  shell.restart_clock = 1;
+}
+
+// The item lists are rebuilt by the list code; until it exists the list view only refreshes.
+void RegenerateObjectList() {}
+void CreateObjectList() {}
+void RebuildEndEffectorList() {}
+void RecomputeAllMatrices() {}
+
+void RefreshListAndScroll() {
+  RefreshListView(1);
+  ScrollToActiveItem();
+}
+
+void ModeRows(uint32_t flags) {
+  QVMode* mode = ActiveMode();
+  if (iInterface_Configuration == 2) {
+    if (flags & 0x500) ScrollToActiveItem();
+    return;
+  }
+  if (!mode) return;
+  if (flags & kRefreshModeDeactivate) CallModeFunction(mode->deactivate);
+  if (flags & kRefreshModeShow) CallModeFunction(mode->show);
+  if (flags & kRefreshModeRefresh) {
+    CallModeFunction(mode->draw);
+    CallModeFunction(mode->refresh);
+  }
+  if (flags & kRefreshModeScrollRefresh) {
+    ScrollToActiveItem();
+    CallModeFunction(mode->draw);
+    CallModeFunction(mode->refresh);
+  }
+}
+
+}  // namespace
+
+void UpdateQVInterface(uint32_t flags) noexcept {
+  const bool active = iInterface_Active == 1;
+
+  RaiseOrLowerEditDrag(flags);
+  if ((flags & kRefreshKeys) && active && ActiveObject()) RebuildActiveKeys();
+
+  if (active) {
+    if (flags & kRefreshQualityFull) {
+      iGL_Render = 3;
+    } else if (flags & kRefreshQualityLow) {
+      iGL_Render = 1;
+    } else if (flags & kRefreshQualityMedium) {
+      iGL_Render = 2;
+    }
+    if (flags & kRefreshTimeFromCurrent) dAnim_Clock = iCurrent;
+    if (flags & (kRefreshTimeFromCurrent | kRefreshTimeChanged)) TimeChanged();
+    if (flags & kRefreshRegenerateList) {
+      RegenerateObjectList();
+      RefreshListAndScroll();
+    } else if (flags & kRefreshCreateList) {
+      CreateObjectList();
+      RefreshListAndScroll();
+    }
+  }
+  if (flags & kRefreshEndEffectors) RebuildEndEffectorList();
+  if ((flags & kRefreshListView) && active) RefreshListView(1);
+  if ((flags & kRefreshEvaluate) && qv) Perform_Frame(qv->root, dAnim_Clock);
+  if ((flags & kRefreshMatrices) && qv) RecomputeAllMatrices();
+
+  if (!active) return;
+  if ((flags & kRefreshRedraw) && iPlay == 0) {
+    RedrawViewWindow();
+    QVMode* mode = ActiveMode();
+    if (mode && mode->after_layout[QV_MODE_LIST_REFRESH_WORD]) RefreshListView(3);
+  }
+  if ((flags & kRefreshRedrawOnly) && !(flags & kRefreshRedraw)) RedrawViewWindow();
+  ModeRows(flags);
+  if (flags & kRefreshFields) {
+    WritePlaybackFields();
+    RefreshViewFields();
+    ScrollToActiveItem();
+  }
+}
+
+void UpdateGLWindows(void) noexcept {
+  if (iPlay != 0) return;
+  if (qv) Perform_Frame(qv->root, dAnim_Clock);
+  RedrawViewWindow();
+}

@@ -1,0 +1,37 @@
+// The global registry: the names through which modules reach the workspace's host services,
+// settings, shared lists and functions.
+#pragma once
+
+#include <span>
+
+#include "tovarin/types.h"
+
+enum class RegistryKind {
+  kValue,     // the current contents of a pointer-sized variable, read at look-up time
+  kAddress,   // the address of a variable that modules read and write
+  kFunction,  // the address of a workspace function
+};
+
+struct RegistryRow {
+  const char* name;
+  RegistryKind kind;
+  const void* target;  // the variable (kValue, kAddress) or the function (kFunction)
+};
+
+// Shorthands for building row tables.
+#define QV_VALUE_ROW(name, variable) RegistryRow{name, RegistryKind::kValue, &(variable)}
+#define QV_ADDRESS_ROW(variable) RegistryRow{#variable, RegistryKind::kAddress, &(variable)}
+#define QV_FUNCTION_ROW(function) \
+  RegistryRow{#function, RegistryKind::kFunction, reinterpret_cast<const void*>(&(function))}
+
+// Each subsystem publishes its rows through one of these; the registry asks them in the order
+// of registry.cc.
+std::span<const RegistryRow> ShellRegistryRows();
+
+// The look-up that modules receive in the workspace record: the workspace's own names first
+// (ignoring case, first match wins), then the modules' own look-ups (modes, effects, handlers,
+// extension lists 1 to 4). Null when nobody knows the name.
+QV_EXTERN_C void* QVLookup(const char* name) noexcept;
+
+// The same, restricted to the workspace's own rows.
+const RegistryRow* FindRegistryRow(const char* name);

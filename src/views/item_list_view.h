@@ -1,0 +1,13 @@
+// The item list drawn in the panel's two OpenGL controls.
+#pragma once
+
+#include <cstdint>
+
+// Builds the two OpenGL controls with their view records.
+void CreateItemListView();
+// Draws (mode 0) each existing, visible list control once the panel is open.
+void DrawItemListControls();
+// Frees the two view records when the workspace panel closes.
+void FreeItemListView();
+// Sets the list view control's value to 1 and draws it with `draw_mode`, when it exists.
+void RefreshListView(int32_t draw_mode);
