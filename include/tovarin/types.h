@@ -17,6 +17,9 @@
 #define QV_ORDER(type, a, b) struct qv_order_unchecked_##type##_##a##_##b
 #endif
 
+/* 4x4 doubles, row-major, row vectors (p' = p x M); rows 0-2 the axes, row 3 the translation. */
+typedef double QVMatrix[4][4];
+
 /* Functions that modules and the host call. */
 #ifdef __cplusplus
 #define QV_EXTERN_C extern "C"
