@@ -1,0 +1,28 @@
+// Small inline helpers on 3-vectors (double[3]) used by the matrix, rotation and transform code.
+#pragma once
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+inline double Dot3(const double a[3], const double b[3]) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// out = a x b. out must not be a or b.
+inline void Cross3(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// |v| without overflow or underflow in the squares: very small or very large components are
+// scaled by the largest one first, so that a tiny non-zero vector still has a non-zero length.
+inline double Length3(const double v[3]) {
+  const double length2 = Dot3(v, v);
+  if (length2 >= DBL_MIN && length2 <= DBL_MAX) return std::sqrt(length2);
+  const double largest = std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+  if (largest == 0.0 || !std::isfinite(largest)) return largest;
+  const double s[3] = {v[0] / largest, v[1] / largest, v[2] / largest};
+  return largest * std::sqrt(Dot3(s, s));
+}
