@@ -80,6 +80,8 @@ typedef struct HostDisplayInfo {
   void* window;
   void* display;
   int32_t headless;
+  int32_t width;   /* size of the host's display in pixels */
+  int32_t height;
 } HostDisplayInfo;
 
 /* Message-box button sets, icons and answers (the classic numbering). */
