@@ -1,0 +1,138 @@
+#include "command_line.h"
+
+#include <charconv>
+
+namespace stage {
+namespace {
+
+std::optional<int32_t> WholeNumber(const std::string& text, int32_t low, int32_t high) {
+  int32_t v = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ec != std::errc() || ptr != end || v < low || v > high) return std::nullopt;
+  return v;
+}
+
+// "WxH", each side 1..32767.
+bool ParseDisplay(const std::string& text, SessionOptions* s) {
+  size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  auto w = WholeNumber(text.substr(0, x), 1, 32767);
+  auto h = WholeNumber(text.substr(x + 1), 1, 32767);
+  if (!w || !h) return false;
+  s->display_width = *w;
+  s->display_height = *h;
+  return true;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return R"(usage:
+  tovarin servers [--plugin PATH]
+      list the plug-in's servers in table order
+  tovarin session [OPTIONS]
+      run the workspace ("LayoutGeneric" server "tovarin") until its panel closes
+  tovarin demo [OPTIONS]
+      the same as: session --play forward --mode everyframe --frames 48
+  tovarin help
+
+session options:
+  --plugin PATH          the plug-in (default: tovarin.p beside this command)
+  --script FILE|-        session script to run at the panel's handle calls (- reads stdin)
+  --passes N             close the panel at the N-th handle call
+  --frames N             close the panel once N frames have been shown
+  --play forward|backward   start playing at the first handle call
+  --mode realtime|everyframe   playback mode, set at the first handle call
+  --withhold NAME        answer the host service NAME with null (repeatable)
+  --system modeler|render-node   pretend to be another application (default: layout)
+  --version N            activation version (default 2)
+  --display WxH          display size (default 1280x1024)
+  --content DIR          the host's content folder (default: the current directory)
+  --headless             run without a display; for now every session is headless (the
+                         desktop backend comes later), also when DISPLAY is set
+
+Without a script, the panel stays open until --passes or --frames ends the session, or closes
+at its first handle call when neither is given. Real-time playback follows a virtual clock
+that scripts advance with "wait MS".
+)";
+}
+
+std::optional<Command> ParseCommandLine(const std::vector<std::string>& args, std::string* error) {
+  Command command;
+  if (args.empty()) return command;
+  const std::string& verb = args[0];
+  if (verb == "help" || verb == "--help" || verb == "-h") return command;
+  if (verb == "servers") {
+    command.kind = CommandKind::kServers;
+  } else if (verb == "session") {
+    command.kind = CommandKind::kSession;
+  } else if (verb == "demo") {
+    command.kind = CommandKind::kDemo;
+    command.session = DemoOptions();
+  } else {
+    *error = "unknown command '" + verb + "'";
+    return std::nullopt;
+  }
+
+  SessionOptions& s = command.session;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option == "--headless") continue;
+    bool takes_value = option == "--plugin" || command.kind != CommandKind::kServers;
+    if (!takes_value || option.rfind("--", 0) != 0) {
+      *error = "unknown option '" + option + "'";
+      return std::nullopt;
+    }
+    if (i + 1 >= args.size()) {
+      *error = option + " needs a value";
+      return std::nullopt;
+    }
+    const std::string& value = args[++i];
+    auto bad = [&](const char* expected) {
+      *error = option + " " + value + ": expected " + expected;
+      return std::nullopt;
+    };
+    if (option == "--plugin") {
+      s.plugin_path = value;
+    } else if (option == "--script") {
+      s.script_path = value;
+    } else if (option == "--passes" || option == "--frames") {
+      auto n = WholeNumber(value, 1, INT32_MAX);
+      if (!n) return bad("a whole number from 1");
+      (option == "--passes" ? s.passes : s.frames) = *n;
+    } else if (option == "--play") {
+      if (value != "forward" && value != "backward") return bad("forward or backward");
+      s.play = value == "forward" ? 1 : -1;
+    } else if (option == "--mode") {
+      if (value != "realtime" && value != "everyframe") return bad("realtime or everyframe");
+      s.mode = value == "realtime" ? 0 : 1;
+    } else if (option == "--withhold") {
+      s.withheld.insert(value);
+    } else if (option == "--system") {
+      if (value == "layout") {
+        s.system_type = HOST_SYSTEM_LAYOUT;
+      } else if (value == "modeler") {
+        s.system_type = HOST_SYSTEM_MODELER;
+      } else if (value == "render-node") {
+        s.system_type = HOST_SYSTEM_RENDER_NODE;
+      } else {
+        return bad("layout, modeler or render-node");
+      }
+    } else if (option == "--version") {
+      auto n = WholeNumber(value, INT32_MIN, INT32_MAX);
+      if (!n) return bad("a whole number");
+      s.version = *n;
+    } else if (option == "--display") {
+      if (!ParseDisplay(value, &s)) return bad("WIDTHxHEIGHT, each from 1 to 32767");
+    } else if (option == "--content") {
+      s.content_folder = value;
+    } else {
+      *error = "unknown option '" + option + "'";
+      return std::nullopt;
+    }
+  }
+  return command;
+}
+
+}  // namespace stage

@@ -1,0 +1,118 @@
+// The host services the stand-in answers by name through the global function: messages,
+// folders, a small list of host items, the scene, the application id, the display, the panel
+// services and the stand-in's own "Stage Services" (scripted message boxes, a virtual clock,
+// access to the plug-in's published settings, and the report of each played frame).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hostapi/services.h"
+#include "options.h"
+#include "panels.h"
+#include "problems.h"
+
+namespace stage {
+
+struct HostMessage {
+  std::string kind;  // "info", "error" or "warning"
+  std::string line1;
+  std::optional<std::string> line2;
+
+  std::string Format() const;  // "error: LINE1 / LINE2", or "info: LINE1"
+};
+
+struct MessageBoxRecord {
+  std::string caption;
+  std::string text;
+  uint32_t flags = 0;
+  int32_t answer = 0;  // HOST_ID_...
+};
+
+struct ShownFrame {
+  int32_t frame = 0;   // iCurrent
+  double clock = 0.0;  // dAnim_Clock
+  bool known = false;  // false when the settings could not be read through the look-up
+
+  std::string Format() const;  // "frame 12  clock 12.000"
+};
+
+// One host item. Its address is its HostItemID.
+struct HostItem {
+  int32_t type = HOST_ITEM_OBJECT;
+  std::string name;
+  HostItem* parent = nullptr;
+  std::string filename;      // objects: the object file
+  double zoom_factor = 3.2;  // cameras
+};
+
+class HostServices {
+ public:
+  using Lookup = void* (*)(const char* name);
+
+  HostServices(const StageOptions& options, Panels& panels, Problems& problems);
+  HostServices(const HostServices&) = delete;
+  HostServices& operator=(const HostServices&) = delete;
+
+  // The global function's answer: the service record (or value) of that name, or null when
+  // the name is unknown or withheld. Every request is recorded in order.
+  void* Answer(const char* name);
+  const std::vector<std::string>& requests() const { return requests_; }
+
+  // Host messages.
+  void AddMessage(const char* kind, const char* line1, const char* line2);
+  const std::vector<HostMessage>& messages() const { return messages_; }
+
+  // Host items. The Stage starts with one camera, "Camera".
+  HostItemID AddItem(int32_t type, std::string name, HostItemID parent = nullptr,
+                     std::string filename = {});
+  void ClearItems() { items_.clear(); }
+  HostItem* FindItem(HostItemID id) const;
+  const std::vector<std::unique_ptr<HostItem>>& items() const { return items_; }
+
+  // Message boxes: answered from the queue, else Yes (yes/no sets) or OK.
+  void QueueAnswer(int32_t answer) { answers_.push_back(answer); }
+  int32_t MessageBox(const char* caption, const char* text, uint32_t flags);
+  const std::vector<MessageBoxRecord>& message_boxes() const { return message_boxes_; }
+
+  // The virtual millisecond clock (wraps at 2^32).
+  uint32_t now_ms() const { return now_ms_; }
+  void Advance(uint32_t ms) { now_ms_ += ms; }
+
+  // The plug-in's registry look-up, once bound; cleared when the plug-in is unloaded.
+  void BindLookup(Lookup lookup) { lookup_ = lookup; }
+  Lookup lookup() const { return lookup_; }
+
+  // Played frames.
+  void FrameShown();
+  const std::vector<ShownFrame>& frames() const { return frames_; }
+
+  const char* Directory(const char* kind) const;
+  const HostSceneInfo& scene() const { return scene_; }
+  const HostDisplayInfo& display() const { return display_; }
+
+ private:
+  const StageOptions& options_;
+  Panels& panels_;
+  Problems& problems_;
+  std::vector<std::string> requests_;
+  std::vector<HostMessage> messages_;
+  std::vector<std::unique_ptr<HostItem>> items_;
+  std::deque<int32_t> answers_;
+  std::vector<MessageBoxRecord> message_boxes_;
+  std::vector<ShownFrame> frames_;
+  uint32_t now_ms_ = 0;
+  Lookup lookup_ = nullptr;
+  std::string content_folder_;
+  std::string scene_name_;
+  std::string scene_filename_;
+  HostSceneInfo scene_{};
+  HostDisplayInfo display_{};
+  uintptr_t system_id_ = 0;
+};
+
+}  // namespace stage

@@ -1,0 +1,202 @@
+#include "script_runner.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace stage {
+namespace {
+
+bool IsButton(const Control& c) {
+  return c.kind == "ButtonControl" || c.kind == "BoolButtonControl";
+}
+
+bool IsChoice(const Control& c) {
+  return c.kind == "ChoiceControl" || c.kind == "PopupControl";
+}
+
+std::optional<int32_t> WholeNumber(const std::string& text) {
+  int32_t v = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return v;
+}
+
+std::optional<double> RealNumber(const std::string& text) {
+  double v = 0.0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::string ScriptRunner::Origin(const Action& action) {
+  return action.line > 0 ? "script line " + std::to_string(action.line) : "command line";
+}
+
+void ScriptRunner::Append(std::vector<Action> actions) {
+  for (Action& a : actions) actions_.push_back(std::move(a));
+}
+
+const Action* ScriptRunner::waiting_for_frames() const {
+  return frames_target_ && next_ < actions_.size() ? &actions_[next_] : nullptr;
+}
+
+void ScriptRunner::Run(Panel& panel) {
+  while (next_ < actions_.size()) {
+    const Action& action = actions_[next_];
+    std::string error;
+    Step step = Execute(action, panel, &error);
+    if (step == Step::kFail) {
+      problems_.Add(Origin(action) + ": " + ActionText(action) + ": " + error);
+      Abandon();
+      panels_.Close(panel);
+      return;
+    }
+    if (step == Step::kYield) return;
+    ++next_;
+    if (!panel.live()) return;  // the action (or the plug-in's answer to it) closed the panel
+  }
+  if (!keep_open_) panels_.Close(panel);
+}
+
+ScriptRunner::Step ScriptRunner::Execute(const Action& a, Panel& panel, std::string* error) {
+  switch (a.kind) {
+    case ActionKind::kSet:
+      return SetControl(a, panel, error);
+    case ActionKind::kPress:
+      return PressControl(a, panel, error);
+    case ActionKind::kPlay:
+    case ActionKind::kMode:
+    case ActionKind::kSetting:
+      return WriteSetting(a, error);
+    case ActionKind::kWait:
+      services_.Advance(static_cast<uint32_t>(a.number));
+      ++next_;  // done once the clock has moved; the yield hands the time to the plug-in
+      return Step::kYield;
+    case ActionKind::kPass:
+      ++next_;
+      return Step::kYield;
+    case ActionKind::kFrames: {
+      size_t shown = services_.frames().size();
+      if (!frames_target_) frames_target_ = shown + static_cast<size_t>(a.number);
+      if (shown >= *frames_target_) {
+        frames_target_.reset();
+        return Step::kNext;
+      }
+      return Step::kYield;
+    }
+    case ActionKind::kAnswer:
+      services_.QueueAnswer(static_cast<int32_t>(a.number));
+      return Step::kNext;
+    case ActionKind::kClose:
+      panels_.Close(panel);
+      return Step::kNext;
+  }
+  return Step::kNext;
+}
+
+Control* ScriptRunner::FindUsable(const Action& a, Panel& panel, std::string* error) {
+  Control* c = panels_.FindControl(panel, a.target);
+  if (!c) {
+    *error = "no control \"" + a.target + "\" on the panel \"" + panel.title + "\"";
+    return nullptr;
+  }
+  if (c->invisible()) {
+    *error = "the control \"" + c->label + "\" is invisible";
+    return nullptr;
+  }
+  return c;
+}
+
+// The value is taken in the type the control holds now; a control without a value yet takes
+// a whole number, a number or text, whichever the written value is. Choices also accept the
+// label of one of their items.
+ScriptRunner::Step ScriptRunner::SetControl(const Action& a, Panel& panel, std::string* error) {
+  Control* c = FindUsable(a, panel, error);
+  if (!c) return Step::kFail;
+  TagValue value;
+  int32_t held = c->tags.count(HOST_CTL_VALUE) ? c->tags[HOST_CTL_VALUE].type : HOST_VALUE_NULL;
+  if (IsChoice(*c)) {
+    for (size_t i = 0; i < c->items.size(); ++i) {
+      if (c->items[i] == a.value) {
+        value.type = HOST_VALUE_INT;
+        value.int_value = static_cast<int32_t>(i);
+      }
+    }
+  }
+  if (value.type == HOST_VALUE_NULL) {
+    auto whole = WholeNumber(a.value);
+    auto real = RealNumber(a.value);
+    if (held == HOST_VALUE_INT || (held == HOST_VALUE_NULL && whole)) {
+      if (!whole) {
+        *error = "'" + a.value + "' is not a whole number";
+        return Step::kFail;
+      }
+      value.type = HOST_VALUE_INT;
+      value.int_value = *whole;
+    } else if (held == HOST_VALUE_FLOAT || (held == HOST_VALUE_NULL && real)) {
+      if (!real) {
+        *error = "'" + a.value + "' is not a number";
+        return Step::kFail;
+      }
+      value.type = HOST_VALUE_FLOAT;
+      value.float_value = *real;
+    } else {
+      value.type = HOST_VALUE_STRING;
+      value.text = a.value;
+    }
+  }
+  if (IsChoice(*c) && !c->items.empty() &&
+      (value.int_value < 0 || static_cast<size_t>(value.int_value) >= c->items.size())) {
+    *error = "no item " + a.value + " in the choice \"" + c->label + "\"";
+    return Step::kFail;
+  }
+  c->tags[HOST_CTL_VALUE] = value;
+  Panels::FireEvent(*c);
+  return Step::kNext;
+}
+
+ScriptRunner::Step ScriptRunner::PressControl(const Action& a, Panel& panel, std::string* error) {
+  Control* c = FindUsable(a, panel, error);
+  if (!c) return Step::kFail;
+  if (!IsButton(*c)) {
+    *error = "the control \"" + c->label + "\" is a " + c->kind + ", not a button";
+    return Step::kFail;
+  }
+  if (c->kind == "BoolButtonControl") {
+    TagValue value;
+    value.type = HOST_VALUE_INT;
+    value.int_value = c->Int(HOST_CTL_VALUE) ? 0 : 1;
+    c->tags[HOST_CTL_VALUE] = value;
+  }
+  Panels::FireEvent(*c);
+  return Step::kNext;
+}
+
+ScriptRunner::Step ScriptRunner::WriteSetting(const Action& a, std::string* error) {
+  auto lookup = services_.lookup();
+  if (!lookup) {
+    *error = "the plug-in has not handed over its look-up (through \"" HOST_SERVICE_STAGE "\")";
+    return Step::kFail;
+  }
+  std::string name = a.kind == ActionKind::kPlay   ? "iPlay"
+                     : a.kind == ActionKind::kMode ? "iPlay_Mode"
+                                                   : a.target;
+  void* target = lookup(name.c_str());
+  if (!target) {
+    *error = "the plug-in publishes no setting \"" + name + "\"";
+    return Step::kFail;
+  }
+  if (name[0] == 'd') {
+    *static_cast<double*>(target) = a.real;
+  } else {
+    *static_cast<int32_t*>(target) = static_cast<int32_t>(a.number);
+  }
+  return Step::kNext;
+}
+
+}  // namespace stage

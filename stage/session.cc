@@ -1,0 +1,156 @@
+#include "session.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "hostapi/module.h"
+#include "stage.h"
+
+namespace stage {
+namespace {
+
+constexpr const char* kWorkspaceServer = "tovarin";
+
+// The generic command's local data. The workspace reads nothing from it; it keeps the address
+// to tell a second instance from the first, so it stays put for the whole session.
+struct GenericLocal {
+  const char* command = kWorkspaceServer;
+};
+
+bool ReadScript(const std::string& path, std::istream& in, std::string* text, std::string* error) {
+  std::ostringstream buffer;
+  if (path == "-") {
+    buffer << in.rdbuf();
+  } else {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+      *error = "cannot read the script " + path;
+      return false;
+    }
+    buffer << file.rdbuf();
+  }
+  *text = buffer.str();
+  return true;
+}
+
+std::string Count(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
+void PrintSummary(int32_t result, Stage& stage, std::ostream& out) {
+  HostServices& s = stage.services();
+  out << "session ended: result " << result << ", "
+      << Count(static_cast<size_t>(stage.passes()), "pass", "passes") << ", "
+      << Count(s.frames().size(), "frame", "frames") << " shown, "
+      << Count(s.messages().size(), "message", "messages") << ", "
+      << Count(s.message_boxes().size(), "message box", "message boxes") << '\n';
+  for (const HostMessage& m : s.messages()) out << "  " << m.Format() << '\n';
+  for (const MessageBoxRecord& b : s.message_boxes()) {
+    out << "  box \"" << b.caption << "\": " << b.text << " -> " << b.answer << '\n';
+  }
+  if (!stage.problems().empty()) {
+    out << Count(stage.problems().size(), "problem", "problems") << " (see above)\n";
+  }
+}
+
+}  // namespace
+
+std::string DefaultPluginPath() {
+  std::error_code error;
+#ifdef TOVARIN_DEFAULT_PLUGIN
+  if (std::filesystem::exists(TOVARIN_DEFAULT_PLUGIN, error)) return TOVARIN_DEFAULT_PLUGIN;
+#endif
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "tovarin.p";
+  return (exe.parent_path() / "tovarin.p").string();
+}
+
+int ListServers(const std::string& plugin_path, std::ostream& out, std::ostream& err) {
+  std::string path = plugin_path.empty() ? DefaultPluginPath() : plugin_path;
+  std::string error;
+  std::unique_ptr<Plugin> plugin = Plugin::Load(path, &error);
+  if (!plugin) {
+    err << "tovarin: " << error << '\n';
+    return 1;
+  }
+  out << path << '\n';
+  for (const ServerEntry& s : plugin->servers()) {
+    out << "  " << std::left << std::setw(24) << s.class_name << s.server_name
+        << (s.activate ? "" : "  (no activation function)") << '\n';
+  }
+  return 0;
+}
+
+int RunSession(const SessionOptions& options, std::istream& in, std::ostream& out,
+               std::ostream& err) {
+  std::vector<Action> actions;
+  if (options.mode) actions.push_back(ModeAction(*options.mode));
+  if (options.play) actions.push_back(PlayAction(*options.play));
+  if (!options.script_path.empty()) {
+    std::string text;
+    std::string error;
+    if (!ReadScript(options.script_path, in, &text, &error)) {
+      err << "tovarin: " << error << '\n';
+      return 2;
+    }
+    ParsedScript script = ParseScript(text);
+    std::string name = options.script_path == "-" ? "(standard input)" : options.script_path;
+    for (const std::string& e : script.errors) err << "tovarin: " << name << ": " << e << '\n';
+    if (!script.ok()) return 2;
+    for (Action& a : script.actions) actions.push_back(std::move(a));
+  }
+
+  StageOptions stage_options;
+  stage_options.display_width = options.display_width;
+  stage_options.display_height = options.display_height;
+  stage_options.system_type = options.system_type;
+  stage_options.withheld = options.withheld;
+  stage_options.content_folder = options.content_folder;
+  stage_options.passes_limit = options.passes;
+  stage_options.frames_limit = options.frames;
+  // Without a script a limit decides when the session ends; with neither, it ends at once.
+  stage_options.keep_open_after_script =
+      options.script_path.empty() && (options.passes > 0 || options.frames > 0);
+  stage_options.out = &out;
+  stage_options.err = &err;
+
+  Stage stage(stage_options);
+  stage.QueueActions(std::move(actions));
+  std::string path = options.plugin_path.empty() ? DefaultPluginPath() : options.plugin_path;
+  std::string error;
+  if (!stage.Load(path, &error)) {
+    err << "tovarin: " << error << '\n';
+    return 1;
+  }
+  GenericLocal local;
+  std::optional<int32_t> result = stage.Activate(HOST_CLASS_LAYOUT_GENERIC, kWorkspaceServer,
+                                                 options.version, &local, nullptr, &error);
+  if (!result) {
+    err << "tovarin: " << error << '\n';
+    return 1;
+  }
+  PrintSummary(*result, stage, out);
+  return *result == HOST_AFUNC_OK && stage.problems().empty() ? 0 : 1;
+}
+
+SessionOptions DemoOptions() {
+  SessionOptions options;
+  options.play = 1;
+  options.mode = 1;
+  options.frames = 48;
+  return options;
+}
+
+int RunDemo(SessionOptions options, std::istream& in, std::ostream& out, std::ostream& err) {
+  std::string path = options.plugin_path.empty() ? DefaultPluginPath() : options.plugin_path;
+  out << "demo: " << path << ": playing the default scene "
+      << (options.play.value_or(0) < 0 ? "backward" : "forward") << ", "
+      << (options.mode.value_or(0) == 1 ? "every frame" : "in real time") << ", until "
+      << options.frames << " frames were shown (headless)\n";
+  return RunSession(options, in, out, err);
+}
+
+}  // namespace stage

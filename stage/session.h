@@ -1,0 +1,43 @@
+// The `tovarin` command's jobs: list a plug-in's servers, run a headless session of the
+// workspace, and the demo.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "hostapi/services.h"
+
+namespace stage {
+
+struct SessionOptions {
+  std::string plugin_path;      // empty: DefaultPluginPath()
+  std::string script_path;      // empty: no script; "-": standard input
+  int32_t passes = 0;           // close the panel at the N-th handle call (0: no limit)
+  int32_t frames = 0;           // close the panel once N frames were shown (0: no limit)
+  std::optional<int32_t> play;  // 1 forward, -1 backward: written when the panel first handles
+  std::optional<int32_t> mode;  // 0 realtime, 1 everyframe: likewise
+  std::set<std::string> withheld;
+  uint32_t system_type = HOST_SYSTEM_LAYOUT;
+  int32_t version = 2;
+  int32_t display_width = 1280;
+  int32_t display_height = 1024;
+  std::string content_folder;  // empty: the current directory
+};
+
+// The plug-in beside which the command was built (TOVARIN_DEFAULT_PLUGIN) if it exists, else
+// "tovarin.p" in the folder of the running executable.
+std::string DefaultPluginPath();
+
+// Each returns the command's exit status: 0 on success.
+int ListServers(const std::string& plugin_path, std::ostream& out, std::ostream& err);
+int RunSession(const SessionOptions& options, std::istream& in, std::ostream& out,
+               std::ostream& err);
+int RunDemo(SessionOptions options, std::istream& in, std::ostream& out, std::ostream& err);
+
+// The demo's settings, on top of which its command-line options apply.
+SessionOptions DemoOptions();
+
+}  // namespace stage

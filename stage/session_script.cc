@@ -1,0 +1,280 @@
+#include "session_script.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "hostapi/services.h"
+
+namespace stage {
+namespace {
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+};
+
+// Splits one line into tokens; false (with `*error`) on a malformed quote.
+bool Tokenize(std::string_view line, std::vector<Token>* tokens, std::string* error) {
+  size_t i = 0;
+  auto blank = [&](size_t at) { return line[at] == ' ' || line[at] == '\t'; };
+  while (i < line.size()) {
+    if (blank(i)) {
+      ++i;
+      continue;
+    }
+    if (line[i] == '#' &&
+        !(i + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[i + 1])))) {
+      return true;  // a comment to the end of the line
+    }
+    Token token;
+    if (line[i] == '"') {
+      token.quoted = true;
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        char c = line[i++];
+        if (c == '"') {
+          closed = true;
+          break;
+        }
+        if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) c = line[i++];
+        token.text += c;
+      }
+      if (!closed) {
+        *error = "unterminated quote";
+        return false;
+      }
+      if (i < line.size() && !blank(i)) {
+        *error = "expected a blank after the closing quote";
+        return false;
+      }
+    } else {
+      while (i < line.size() && !blank(i)) token.text += line[i++];
+    }
+    tokens->push_back(std::move(token));
+  }
+  return true;
+}
+
+template <typename T>
+std::optional<T> ParseWhole(const std::string& text, T low, T high) {
+  T value{};
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty() || value < low || value > high) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<double> ParseReal(const std::string& text) {
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+struct Word {
+  const char* text;
+  int64_t number;
+};
+
+std::optional<int64_t> ParseWord(const std::string& text, std::initializer_list<Word> words) {
+  for (const Word& w : words) {
+    if (text == w.text) return w.number;
+  }
+  return std::nullopt;
+}
+
+constexpr std::initializer_list<Word> kPlayWords = {{"forward", 1}, {"backward", -1}, {"stop", 0}};
+constexpr std::initializer_list<Word> kModeWords = {{"realtime", 0}, {"everyframe", 1}};
+constexpr std::initializer_list<Word> kAnswerWords = {
+    {"yes", HOST_ID_YES}, {"no", HOST_ID_NO}, {"ok", HOST_ID_OK}, {"cancel", HOST_ID_CANCEL}};
+
+struct Syntax {
+  const char* name;
+  ActionKind kind;
+  size_t arguments;
+  const char* usage;
+};
+
+constexpr Syntax kSyntax[] = {
+    {"set", ActionKind::kSet, 2, "set CONTROL VALUE"},
+    {"press", ActionKind::kPress, 1, "press CONTROL"},
+    {"play", ActionKind::kPlay, 1, "play forward|backward|stop"},
+    {"mode", ActionKind::kMode, 1, "mode realtime|everyframe"},
+    {"setting", ActionKind::kSetting, 2, "setting NAME VALUE"},
+    {"wait", ActionKind::kWait, 1, "wait MS"},
+    {"pass", ActionKind::kPass, 0, "pass"},
+    {"frames", ActionKind::kFrames, 1, "frames N"},
+    {"answer", ActionKind::kAnswer, 1, "answer yes|no|ok|cancel"},
+    {"close", ActionKind::kClose, 0, "close"},
+};
+
+// Fills the action from its arguments; the error text when they are wrong.
+std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* a) {
+  auto bad = [&](const std::string& what) { return what + " (" + syntax.usage + ")"; };
+  switch (syntax.kind) {
+    case ActionKind::kSet:
+      a->target = args[0].text;
+      a->value = args[1].text;
+      if (a->target.empty()) return bad("empty control name");
+      return {};
+    case ActionKind::kPress:
+      a->target = args[0].text;
+      if (a->target.empty()) return bad("empty control name");
+      return {};
+    case ActionKind::kPlay:
+    case ActionKind::kMode:
+    case ActionKind::kAnswer: {
+      auto words = syntax.kind == ActionKind::kPlay   ? kPlayWords
+                   : syntax.kind == ActionKind::kMode ? kModeWords
+                                                      : kAnswerWords;
+      auto n = ParseWord(args[0].text, words);
+      if (!n) return bad("unknown " + std::string(syntax.name) + " '" + args[0].text + "'");
+      a->target = args[0].text;
+      a->number = *n;
+      return {};
+    }
+    case ActionKind::kSetting: {
+      a->target = args[0].text;
+      a->value = args[1].text;
+      char prefix = a->target.empty() ? '\0' : a->target[0];
+      if (prefix == 'i') {
+        auto v = ParseWhole<int64_t>(a->value, std::numeric_limits<int32_t>::min(),
+                                     std::numeric_limits<int32_t>::max());
+        if (!v) return bad("'" + a->value + "' is not a 32-bit whole number");
+        a->number = *v;
+      } else if (prefix == 'd') {
+        auto v = ParseReal(a->value);
+        if (!v) return bad("'" + a->value + "' is not a finite number");
+        a->real = *v;
+      } else {
+        return bad("'" + a->target + "' is neither an int32 (i...) nor a double (d...) setting");
+      }
+      return {};
+    }
+    case ActionKind::kWait:
+    case ActionKind::kFrames: {
+      int64_t high = syntax.kind == ActionKind::kWait ? std::numeric_limits<uint32_t>::max()
+                                                      : std::numeric_limits<int32_t>::max();
+      auto v = ParseWhole<int64_t>(args[0].text, 0, high);
+      if (!v)
+        return bad("'" + args[0].text + "' is not a whole number from 0 to " +
+                   std::to_string(high));
+      a->number = *v;
+      return {};
+    }
+    case ActionKind::kPass:
+    case ActionKind::kClose:
+      return {};
+  }
+  return {};
+}
+
+std::string Quote(const std::string& text) {
+  bool plain =
+      !text.empty() && text.find_first_of(" \t\"\\") == std::string::npos && text[0] != '#';
+  if (plain) return text;
+  std::string q = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') q += '\\';
+    q += c;
+  }
+  return q + '"';
+}
+
+}  // namespace
+
+ParsedScript ParseScript(std::string_view text) {
+  ParsedScript script;
+  int line_number = 0;
+  while (!text.empty() || line_number == 0) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    auto error = [&](const std::string& what) {
+      script.errors.push_back("line " + std::to_string(line_number) + ": " + what);
+    };
+    std::vector<Token> tokens;
+    std::string quote_error;
+    if (!Tokenize(line, &tokens, &quote_error)) {
+      error(quote_error);
+      continue;
+    }
+    if (tokens.empty()) continue;
+
+    const Syntax* syntax = nullptr;
+    for (const Syntax& s : kSyntax) {
+      if (!tokens[0].quoted && tokens[0].text == s.name) syntax = &s;
+    }
+    if (!syntax) {
+      error("unknown action '" + tokens[0].text + "'");
+      continue;
+    }
+    std::vector<Token> args(tokens.begin() + 1, tokens.end());
+    if (args.size() != syntax->arguments) {
+      error(std::string(args.size() < syntax->arguments ? "too few" : "too many") + " arguments (" +
+            syntax->usage + ")");
+      continue;
+    }
+    Action action;
+    action.kind = syntax->kind;
+    action.line = line_number;
+    if (std::string wrong = Build(*syntax, args, &action); !wrong.empty()) {
+      error(wrong);
+      continue;
+    }
+    script.actions.push_back(std::move(action));
+  }
+  return script;
+}
+
+std::string ActionText(const Action& a) {
+  const char* name = "?";
+  for (const Syntax& s : kSyntax) {
+    if (s.kind == a.kind) name = s.name;
+  }
+  std::string text = name;
+  switch (a.kind) {
+    case ActionKind::kSet:
+    case ActionKind::kSetting:
+      return text + ' ' + Quote(a.target) + ' ' + Quote(a.value);
+    case ActionKind::kPress:
+    case ActionKind::kPlay:
+    case ActionKind::kMode:
+    case ActionKind::kAnswer:
+      return text + ' ' + Quote(a.target);
+    case ActionKind::kWait:
+    case ActionKind::kFrames:
+      return text + ' ' + std::to_string(a.number);
+    case ActionKind::kPass:
+    case ActionKind::kClose:
+      return text;
+  }
+  return text;
+}
+
+Action ModeAction(int32_t mode) {
+  Action a;
+  a.kind = ActionKind::kMode;
+  a.number = mode;
+  a.target = mode == 0 ? "realtime" : "everyframe";
+  return a;
+}
+
+Action PlayAction(int32_t direction) {
+  Action a;
+  a.kind = ActionKind::kPlay;
+  a.number = direction;
+  a.target = direction > 0 ? "forward" : direction < 0 ? "backward" : "stop";
+  return a;
+}
+
+}  // namespace stage

@@ -1,0 +1,69 @@
+// The session script: a small line-oriented language that drives a headless session, one
+// action per line. Blank lines are ignored; a token that starts with '#' and is not a control
+// number ("#3") starts a comment that runs to the end of the line. Tokens are separated by
+// blanks; "double quotes" make one token of text with blanks (\" and \\ inside).
+//
+//   set CONTROL VALUE    set a control's value, then fire its event (CONTROL: label or #N)
+//   press CONTROL        fire a button's event (a bool button toggles first)
+//   play forward|backward|stop      write iPlay
+//   mode realtime|everyframe        write iPlay_Mode
+//   setting NAME VALUE   write a published int32 (i...) or double (d...) setting
+//   wait MS              advance the virtual clock by MS milliseconds and yield
+//   pass                 yield once
+//   frames N             yield until N more frames have been shown
+//   answer yes|no|ok|cancel         queue the answer to the next message box
+//   close                close the panel
+//
+// Each handle call of the panel runs actions until one yields. When the script runs out the
+// panel is closed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stage {
+
+enum class ActionKind {
+  kSet,
+  kPress,
+  kPlay,
+  kMode,
+  kSetting,
+  kWait,
+  kPass,
+  kFrames,
+  kAnswer,
+  kClose
+};
+
+struct Action {
+  ActionKind kind = ActionKind::kPass;
+  int line = 0;        // 1-based script line; 0 for actions made from command-line options
+  std::string target;  // set, press: the control; setting: the name
+  std::string value;   // set: the value as written; setting: the value as written
+  int64_t number = 0;  // wait: ms; frames: N; play: 1, -1, 0; mode: 0, 1; answer: HOST_ID_
+                       // setting i...: the value
+  double real = 0.0;   // setting d...: the value
+
+  bool operator==(const Action&) const = default;
+};
+
+struct ParsedScript {
+  std::vector<Action> actions;
+  std::vector<std::string> errors;  // "line 3: ..."
+
+  bool ok() const { return errors.empty(); }
+};
+
+ParsedScript ParseScript(std::string_view text);
+
+// One action as it would be written in a script ("set \"Unit Size\" 1.5").
+std::string ActionText(const Action& action);
+
+// Actions for the command-line options --mode and --play (line 0).
+Action ModeAction(int32_t mode);       // 0 realtime, 1 everyframe
+Action PlayAction(int32_t direction);  // 1 forward, -1 backward, 0 stop
+
+}  // namespace stage
