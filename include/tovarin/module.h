@@ -18,6 +18,15 @@ struct QVListItem;
 struct QVWorkspace;
 struct QVPublishedFunction;
 
+/* Kinds of list node (QVListItem.kind) in an object's dependents list and in the handlers' and
+ * effects' link lists: what the node's ref_object refers to. Kinds 1, 2 and 5 are never
+ * notified. */
+#define QV_NODE_OBJECT 0
+#define QV_NODE_HANDLER 3
+#define QV_NODE_MODE 4
+#define QV_NODE_EXTENSION 6
+#define QV_NODE_EFFECT 7
+
 #define QV_MODULE_NAME_SIZE 128
 #define QV_MODULE_FILE_NAME_SIZE 260
 #define QV_EVENT_CATEGORIES 32
