@@ -17,6 +17,7 @@ void* const kAlwaysNull = nullptr;
 using RowTable = std::span<const RegistryRow> (*)();
 constexpr RowTable kTables[] = {
     ShellRegistryRows,
+    ModuleRegistryRows,
 };
 
 void* RowTarget(const RegistryRow& row) {
