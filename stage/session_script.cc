@@ -1,5 +1,6 @@
 #include "session_script.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -176,8 +177,10 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
 }
 
 std::string Quote(const std::string& text) {
-  bool plain =
-      !text.empty() && text.find_first_of(" \t\"\\") == std::string::npos && text[0] != '#';
+  // A leading '#' starts a comment unless a digit follows ("#3" names the third control).
+  bool comment = !text.empty() && text[0] == '#' &&
+                 !(text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[1])));
+  bool plain = !text.empty() && !comment && text.find_first_of(" \t\"\\") == std::string::npos;
   if (plain) return text;
   std::string q = "\"";
   for (char c : text) {

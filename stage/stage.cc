@@ -72,7 +72,7 @@ std::optional<int32_t> Stage::Activate(const std::string& class_name,
 bool Stage::QueueScript(std::string_view text, std::vector<std::string>* errors) {
   ParsedScript script = ParseScript(text);
   if (!script.ok()) {
-    *errors = std::move(script.errors);
+    if (errors) *errors = std::move(script.errors);
     return false;
   }
   runner_.Append(std::move(script.actions));

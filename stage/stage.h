@@ -41,7 +41,7 @@ class Stage {
                                   std::string* error);
 
   // Parses and queues script text behind what is queued already. False (nothing queued) with
-  // the parse errors, each naming its line.
+  // the parse errors, each naming its line, in `*errors` (when given).
   bool QueueScript(std::string_view text, std::vector<std::string>* errors);
   void QueueActions(std::vector<Action> actions) { runner_.Append(std::move(actions)); }
 

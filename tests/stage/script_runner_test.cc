@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "stage.h"
+
+namespace stage {
+namespace {
+
+// The settings a plug-in would publish through its look-up.
+int32_t iPlay, iPlay_Mode, iOut, iCurrent;
+double dFPS, dAnim_Clock;
+
+void* TestLookup(const char* name) {
+  struct Row {
+    const char* name;
+    void* address;
+  };
+  static const Row rows[] = {{"iPlay", &iPlay}, {"iPlay_Mode", &iPlay_Mode},
+                             {"iOut", &iOut},   {"iCurrent", &iCurrent},
+                             {"dFPS", &dFPS},   {"dAnim_Clock", &dAnim_Clock}};
+  for (const Row& r : rows) {
+    if (std::strcmp(r.name, name) == 0) return r.address;
+  }
+  return nullptr;
+}
+
+struct Fired {
+  std::string label;
+  void* user_data;
+  HostValue value;
+};
+std::vector<Fired>* fired = nullptr;
+
+void RecordEvent(HostControl* control, void* user_data) {
+  char label[32];
+  HostValue l{};
+  l.type = HOST_VALUE_STRING;
+  l.text = label;
+  l.text_size = sizeof label;
+  control->get(control, HOST_CTL_LABEL, &l);
+  HostValue v{};  // type NULL: answered in the type held
+  control->get(control, HOST_CTL_VALUE, &v);
+  fired->push_back({label, user_data, v});
+}
+
+// A plug-in's view of a Stage: its panel services, one open panel, and a few controls.
+class ScriptRunnerTest : public ::testing::Test {
+ protected:
+  explicit ScriptRunnerTest(StageOptions options = {}) : stage_(With(options)) {
+    fired = &fired_;
+    iPlay = iPlay_Mode = iOut = iCurrent = 0;
+    dFPS = dAnim_Clock = 0.0;
+    pan_ = static_cast<HostPanelServices*>(Stage::global_function()(HOST_SERVICE_PANELS, 0));
+    ss_ = static_cast<HostStageServices*>(Stage::global_function()(HOST_SERVICE_STAGE, 0));
+    panel_ = pan_->create("Main", pan_);
+    static const char* directions[] = {"Back", "Stop", "Fwd", nullptr};
+    HostControlDesc choice{};
+    choice.items = directions;
+    speed_ = Add("EditControl", "Speed", nullptr);
+    HostValue v{};
+    v.type = HOST_VALUE_FLOAT;
+    speed_->set(speed_, HOST_CTL_VALUE, &v);
+    Add("ChoiceControl", "Direction", &choice);
+    Add("BoolButtonControl", "Loop", nullptr);
+    Add("ButtonControl", "Go", nullptr);
+    pan_->open(panel_, 0x1c);
+  }
+  StageOptions With(StageOptions o) {
+    o.out = &out_;
+    return o;
+  }
+  HostControl* Add(const char* kind, const char* label, HostControlDesc* desc) {
+    HostControl* c = pan_->addControl(panel_, kind, desc, label);
+    HostValue v{};
+    v.type = HOST_VALUE_CALLBACK;
+    v.callback = reinterpret_cast<HostCallback>(RecordEvent);
+    c->set(c, HOST_CTL_EVENT, &v);
+    v.type = HOST_VALUE_POINTER;
+    v.pointer = &user_data_;
+    c->set(c, HOST_CTL_USERDATA, &v);
+    return c;
+  }
+  int32_t Handle() { return pan_->handle(panel_, 0); }
+  void Queue(const char* script) { ASSERT_TRUE(stage_.QueueScript(script, nullptr)); }
+
+  std::ostringstream out_;
+  Stage stage_;
+  HostPanelServices* pan_;
+  HostStageServices* ss_;
+  HostPanelID panel_;
+  HostControl* speed_;
+  int user_data_ = 0;
+  std::vector<Fired> fired_;
+};
+
+TEST_F(ScriptRunnerTest, SetAndPressChangeValuesAndFireEventsWithUserData) {
+  Queue("set Speed 2.5\nset Direction Fwd\nset #2 0\npress Loop\npress Go\npress Loop\n");
+  EXPECT_EQ(Handle(), -1);  // the script ran out
+  ASSERT_EQ(fired_.size(), 6u);
+  EXPECT_EQ(fired_[0].label, "Speed");
+  EXPECT_EQ(fired_[0].user_data, &user_data_);
+  EXPECT_EQ(fired_[0].value.type, HOST_VALUE_FLOAT);
+  EXPECT_EQ(fired_[0].value.float_value, 2.5);
+  EXPECT_EQ(fired_[1].value.int_value, 2);  // "Fwd" is the third item
+  EXPECT_EQ(fired_[2].label, "Direction");
+  EXPECT_EQ(fired_[2].value.int_value, 0);
+  EXPECT_EQ(fired_[3].value.int_value, 1);  // a bool button toggles
+  EXPECT_EQ(fired_[4].label, "Go");
+  EXPECT_EQ(fired_[5].value.int_value, 0);
+  EXPECT_TRUE(stage_.problems().empty());
+}
+
+TEST_F(ScriptRunnerTest, SettingsAreWrittenThroughTheBoundLookup) {
+  ss_->bind_lookup(TestLookup);
+  Queue("play forward\nmode everyframe\nsetting iOut 30\nsetting dFPS 12.5\npass\nplay stop\n");
+  EXPECT_EQ(Handle(), 0);
+  EXPECT_EQ(iPlay, 1);
+  EXPECT_EQ(iPlay_Mode, 1);
+  EXPECT_EQ(iOut, 30);
+  EXPECT_EQ(dFPS, 12.5);
+  EXPECT_EQ(Handle(), -1);
+  EXPECT_EQ(iPlay, 0);
+}
+
+TEST_F(ScriptRunnerTest, AFailingActionNamesItsLineAndClosesThePanel) {
+  struct Case {
+    const char* script;
+    bool bind_lookup;
+    const char* problem;
+  } cases[] = {
+      {"pass\nset Nobody 1", true,
+       "script line 2: set Nobody 1: no control \"Nobody\" on the panel \"Main\""},
+      {"set #9 1", true, "script line 1: set #9 1: no control \"#9\" on the panel \"Main\""},
+      {"set Speed fast", true, "script line 1: set Speed fast: 'fast' is not a number"},
+      {"set Direction 3", true,
+       "script line 1: set Direction 3: no item 3 in the choice \"Direction\""},
+      {"press Speed", true,
+       "script line 1: press Speed: the control \"Speed\" is a EditControl, not a button"},
+      {"setting iNothing 1", true,
+       "script line 1: setting iNothing 1: the plug-in publishes no setting \"iNothing\""},
+      {"play forward", false,
+       "script line 1: play forward: the plug-in has not handed over its look-up (through "
+       "\"Stage Services\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Stage stage;  // a fresh stand-in per case, with the fixture's panel rebuilt on it
+    auto* pan = static_cast<HostPanelServices*>(Stage::global_function()(HOST_SERVICE_PANELS, 0));
+    auto* ss = static_cast<HostStageServices*>(Stage::global_function()(HOST_SERVICE_STAGE, 0));
+    if (c.bind_lookup) ss->bind_lookup(TestLookup);
+    HostPanelID panel = pan->create("Main", pan);
+    static const char* items[] = {"Back", "Stop", "Fwd", nullptr};
+    HostControlDesc choice{};
+    choice.items = items;
+    HostControl* speed = pan->addControl(panel, "EditControl", nullptr, "Speed");
+    HostValue v{};
+    v.type = HOST_VALUE_FLOAT;
+    speed->set(speed, HOST_CTL_VALUE, &v);
+    pan->addControl(panel, "ChoiceControl", &choice, "Direction");
+    pan->open(panel, 0x1c);
+    ASSERT_TRUE(stage.QueueScript(std::string(c.script) + "\npass\npass\n", nullptr));
+    int32_t result = 0;
+    for (int i = 0; i < 3 && result == 0; ++i) result = pan->handle(panel, 0);
+    EXPECT_EQ(result, -1);
+    ASSERT_EQ(stage.problems().size(), 1u);
+    EXPECT_EQ(stage.problems()[0], c.problem);
+  }
+}
+
+TEST_F(ScriptRunnerTest, InvisibleControlsCannotBeUsed) {
+  HostValue flags{};
+  flags.type = HOST_VALUE_INT;
+  flags.int_value = HOST_CTL_FLAG_INVISIBLE;
+  speed_->set(speed_, HOST_CTL_FLAGS, &flags);
+  Queue("set Speed 1\n");
+  EXPECT_EQ(Handle(), -1);
+  EXPECT_TRUE(fired_.empty());
+  ASSERT_EQ(stage_.problems().size(), 1u);
+  EXPECT_EQ(stage_.problems()[0], "script line 1: set Speed 1: the control \"Speed\" is invisible");
+}
+
+TEST_F(ScriptRunnerTest, WaitAdvancesTheVirtualClockAndYields) {
+  Queue("wait 500\nwait 250\npass\n");
+  EXPECT_EQ(ss_->tick_ms(), 0u);
+  EXPECT_EQ(Handle(), 0);
+  EXPECT_EQ(ss_->tick_ms(), 500u);
+  EXPECT_EQ(Handle(), 0);
+  EXPECT_EQ(ss_->tick_ms(), 750u);
+  EXPECT_EQ(Handle(), 0);  // pass
+  EXPECT_EQ(Handle(), -1);
+  EXPECT_EQ(ss_->tick_ms(), 750u);
+}
+
+TEST_F(ScriptRunnerTest, FramesWaitsForThatManyShownFramesAndPrintsEach) {
+  ss_->bind_lookup(TestLookup);
+  Queue("frames 2\nclose\n");
+  EXPECT_EQ(Handle(), 0);
+  EXPECT_EQ(Handle(), 0);  // no frame yet
+  iCurrent = 12;
+  dAnim_Clock = 12.0;
+  ss_->frame_shown();
+  EXPECT_EQ(Handle(), 0);
+  iCurrent = 13;
+  dAnim_Clock = 13.25;
+  ss_->frame_shown();
+  EXPECT_EQ(Handle(), -1);
+  EXPECT_EQ(out_.str(), "frame 12  clock 12.000\nframe 13  clock 13.250\n");
+  ASSERT_EQ(stage_.services().frames().size(), 2u);
+  EXPECT_EQ(stage_.services().frames()[1].frame, 13);
+}
+
+class StalledRunnerTest : public ScriptRunnerTest {
+ protected:
+  static StageOptions Stall() {
+    StageOptions o;
+    o.stall_passes = 5;
+    return o;
+  }
+  StalledRunnerTest() : ScriptRunnerTest(Stall()) {}
+};
+
+TEST_F(StalledRunnerTest, AWaitForFramesThatNeverComeEnds) {
+  Queue("frames 1\n");
+  int passes = 0;
+  while (Handle() == 0) ASSERT_LT(++passes, 100);
+  EXPECT_EQ(passes, 5);  // the call that started the wait, then four more
+  ASSERT_EQ(stage_.problems().size(), 1u);
+  EXPECT_EQ(stage_.problems()[0],
+            "script line 1: frames 1: no frame shown in 5 passes (is playback running?); closing "
+            "the panel");
+}
+
+}  // namespace
+}  // namespace stage

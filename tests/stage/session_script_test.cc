@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "session_script.h"
+
+namespace stage {
+namespace {
+
+Action Make(ActionKind kind, int line, std::string target = {}, std::string value = {},
+            int64_t number = 0, double real = 0.0) {
+  return Action{kind, line, std::move(target), std::move(value), number, real};
+}
+
+TEST(ParseScript, EachLineBecomesOneAction) {
+  struct Case {
+    const char* line;
+    Action action;
+  } cases[] = {
+      {"set Speed 2.5", Make(ActionKind::kSet, 1, "Speed", "2.5")},
+      {"  set \"Unit Size\" \"1 m\"  # comment", Make(ActionKind::kSet, 1, "Unit Size", "1 m")},
+      {"set #3 Fwd", Make(ActionKind::kSet, 1, "#3", "Fwd")},
+      {"set \"say \\\"hi\\\"\" x", Make(ActionKind::kSet, 1, "say \"hi\"", "x")},
+      {"press Play", Make(ActionKind::kPress, 1, "Play")},
+      {"play backward", Make(ActionKind::kPlay, 1, "backward", {}, -1)},
+      {"play stop", Make(ActionKind::kPlay, 1, "stop", {}, 0)},
+      {"mode everyframe", Make(ActionKind::kMode, 1, "everyframe", {}, 1)},
+      {"setting iOut -20", Make(ActionKind::kSetting, 1, "iOut", "-20", -20)},
+      {"setting dFPS 30", Make(ActionKind::kSetting, 1, "dFPS", "30", 0, 30.0)},
+      {"wait 4294967295", Make(ActionKind::kWait, 1, {}, {}, 4294967295LL)},
+      {"pass", Make(ActionKind::kPass, 1)},
+      {"frames 0", Make(ActionKind::kFrames, 1)},
+      {"answer cancel", Make(ActionKind::kAnswer, 1, "cancel", {}, 2)},
+      {"close\r", Make(ActionKind::kClose, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ParsedScript script = ParseScript(c.line);
+    ASSERT_TRUE(script.ok()) << script.errors[0];
+    ASSERT_EQ(script.actions.size(), 1u);
+    EXPECT_EQ(script.actions[0], c.action);
+    // Written back, the action reads the same.
+    EXPECT_EQ(ParseScript(ActionText(script.actions[0])).actions[0], c.action);
+  }
+}
+
+TEST(ParseScript, BlankLinesAndCommentsKeepLineNumbers) {
+  ParsedScript script = ParseScript("# setup\n\nmode realtime\n   \n# go\nplay forward\n");
+  ASSERT_TRUE(script.ok());
+  ASSERT_EQ(script.actions.size(), 2u);
+  EXPECT_EQ(script.actions[0].line, 3);
+  EXPECT_EQ(script.actions[1].line, 6);
+}
+
+TEST(ParseScript, ErrorsNameTheLineAndTheFault) {
+  struct Case {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"jump 3", "line 2: unknown action 'jump'"},
+      {"\"pass\"", "line 2: unknown action 'pass'"},
+      {"set Speed", "line 2: too few arguments (set CONTROL VALUE)"},
+      {"close now", "line 2: too many arguments (close)"},
+      {"play sideways", "line 2: unknown play 'sideways' (play forward|backward|stop)"},
+      {"mode fast", "line 2: unknown mode 'fast' (mode realtime|everyframe)"},
+      {"answer maybe", "line 2: unknown answer 'maybe' (answer yes|no|ok|cancel)"},
+      {"wait -1", "line 2: '-1' is not a whole number from 0 to 4294967295 (wait MS)"},
+      {"wait 4294967296",
+       "line 2: '4294967296' is not a whole number from 0 to 4294967295 (wait MS)"},
+      {"frames 1.5", "line 2: '1.5' is not a whole number from 0 to 2147483647 (frames N)"},
+      {"setting iCurrent 3000000000",
+       "line 2: '3000000000' is not a 32-bit whole number (setting NAME VALUE)"},
+      {"setting dFPS nan", "line 2: 'nan' is not a finite number (setting NAME VALUE)"},
+      {"setting qv 1",
+       "line 2: 'qv' is neither an int32 (i...) nor a double (d...) setting (setting NAME VALUE)"},
+      {"set \"Speed 2", "line 2: unterminated quote"},
+      {"set \"Speed\"2 x", "line 2: expected a blank after the closing quote"},
+      {"set \"\" 2", "line 2: empty control name (set CONTROL VALUE)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ParsedScript script = ParseScript(std::string("pass\n") + c.line + "\nclose\n");
+    ASSERT_EQ(script.errors.size(), 1u);
+    EXPECT_EQ(script.errors[0], c.error);
+  }
+}
+
+}  // namespace
+}  // namespace stage
