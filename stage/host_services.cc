@@ -153,12 +153,20 @@ void CBindLookup(void* (*lookup)(const char*)) {
 void CFrameShown() {
   if (HostServices* s = Current()) s->FrameShown();
 }
+int32_t CFileDialog(int32_t save, const char* title, const char* initial_folder, const char*,
+                    uint32_t flags, char* files, int32_t files_size, char* name,
+                    int32_t name_size) {
+  HostServices* s = Current();
+  return s ? s->FileDialog(save, title, initial_folder, flags, files, files_size, name, name_size)
+           : 0;
+}
 HostStageServices MakeStageServices() {
   HostStageServices f{};
   f.message_box = CMessageBox;
   f.tick_ms = CTickMs;
   f.bind_lookup = CBindLookup;
   f.frame_shown = CFrameShown;
+  f.file_dialog = CFileDialog;
   return f;
 }
 HostStageServices stage_services = MakeStageServices();
@@ -305,6 +313,74 @@ void HostServices::FrameShown() {
   }
   if (options_.out) *options_.out << frame.Format() << '\n';
   frames_.push_back(frame);
+}
+
+// The dialog's answer as the system dialog gives it: one file as its full path; several as
+// the folder, then each name, every string NUL-ended, and an empty string to close the list.
+int32_t HostServices::FileDialog(int32_t save, const char* title, const char* initial_folder,
+                                 uint32_t flags, char* files, int32_t files_size, char* name,
+                                 int32_t name_size) {
+  FileDialogRecord record;
+  record.save = save;
+  record.title = title ? title : "";
+  record.initial_folder = initial_folder ? initial_folder : "";
+  record.flags = flags;
+  if (files && files_size > 0) {
+    record.initial_name.assign(files, strnlen(files, static_cast<size_t>(files_size)));
+  }
+  if (!file_choices_.empty()) {
+    record.chosen = std::move(file_choices_.front());
+    file_choices_.pop_front();
+  }
+  auto answer = [&](int32_t result) {
+    record.result = result;
+    file_dialogs_.push_back(std::move(record));
+    return result;
+  };
+  if (record.chosen.empty()) return answer(0);
+
+  std::vector<std::filesystem::path> paths;
+  for (std::string& chosen : record.chosen) {
+    std::error_code error;
+    std::filesystem::path p = std::filesystem::absolute(chosen, error).lexically_normal();
+    if (!error) chosen = p.string();
+    paths.push_back(chosen);
+  }
+  std::string list;
+  if (paths.size() == 1) {
+    list = paths[0].string();
+    list.append(2, '\0');
+  } else {
+    if (!(flags & HOST_FILE_MULTISELECT)) {
+      problems_.Add(std::to_string(paths.size()) +
+                    " files chosen in a dialog without multiple selection; cancelled");
+      return answer(0);
+    }
+    std::filesystem::path folder = paths[0].parent_path();
+    list = folder.string();
+    list += '\0';
+    for (const std::filesystem::path& p : paths) {
+      if (p.parent_path() != folder) {
+        problems_.Add("the files chosen together are not in one folder (" + p.string() +
+                      "); cancelled");
+        return answer(0);
+      }
+      list += p.filename().string();
+      list += '\0';
+    }
+    list += '\0';
+  }
+  std::string first_name = paths[0].filename().string();
+  // A choice that does not fit the caller's buffers is not handed over in part.
+  if (!files || !name || files_size < 2 || list.size() > static_cast<size_t>(files_size) ||
+      name_size < 1 || first_name.size() >= static_cast<size_t>(name_size)) {
+    return answer(0);
+  }
+  std::memcpy(files, list.data(), list.size());
+  files[files_size - 1] = '\0';
+  files[files_size - 2] = '\0';
+  std::memcpy(name, first_name.c_str(), first_name.size() + 1);
+  return answer(1);
 }
 
 const char* HostServices::Directory(const char* kind) const {

@@ -33,6 +33,16 @@ struct MessageBoxRecord {
   int32_t answer = 0;  // HOST_ID_...
 };
 
+struct FileDialogRecord {
+  int32_t save = 0;  // 0 open, 1 save
+  std::string title;
+  std::string initial_folder;
+  std::string initial_name;  // what the caller put in the file buffer
+  uint32_t flags = 0;
+  std::vector<std::string> chosen;  // what the script chose (absolute); empty: cancelled
+  int32_t result = 0;               // 1 when the choice was handed over
+};
+
 struct ShownFrame {
   int32_t frame = 0;   // iCurrent
   double clock = 0.0;  // dAnim_Clock
@@ -79,6 +89,14 @@ class HostServices {
   int32_t MessageBox(const char* caption, const char* text, uint32_t flags);
   const std::vector<MessageBoxRecord>& message_boxes() const { return message_boxes_; }
 
+  // File dialogs: answered from the queue (files, or none for a cancel), else cancelled.
+  void QueueFileChoice(std::vector<std::string> paths) {
+    file_choices_.push_back(std::move(paths));
+  }
+  int32_t FileDialog(int32_t save, const char* title, const char* initial_folder, uint32_t flags,
+                     char* files, int32_t files_size, char* name, int32_t name_size);
+  const std::vector<FileDialogRecord>& file_dialogs() const { return file_dialogs_; }
+
   // The virtual millisecond clock (wraps at 2^32).
   uint32_t now_ms() const { return now_ms_; }
   void Advance(uint32_t ms) { now_ms_ += ms; }
@@ -104,6 +122,8 @@ class HostServices {
   std::vector<std::unique_ptr<HostItem>> items_;
   std::deque<int32_t> answers_;
   std::vector<MessageBoxRecord> message_boxes_;
+  std::deque<std::vector<std::string>> file_choices_;
+  std::vector<FileDialogRecord> file_dialogs_;
   std::vector<ShownFrame> frames_;
   uint32_t now_ms_ = 0;
   Lookup lookup_ = nullptr;

@@ -92,6 +92,9 @@ ScriptRunner::Step ScriptRunner::Execute(const Action& a, Panel& panel, std::str
     case ActionKind::kAnswer:
       services_.QueueAnswer(static_cast<int32_t>(a.number));
       return Step::kNext;
+    case ActionKind::kChoose:
+      services_.QueueFileChoice(a.paths);
+      return Step::kNext;
     case ActionKind::kClose:
       panels_.Close(panel);
       return Step::kNext;

@@ -98,9 +98,11 @@ constexpr std::initializer_list<Word> kAnswerWords = {
 struct Syntax {
   const char* name;
   ActionKind kind;
-  size_t arguments;
+  size_t arguments;  // kOneOrMore: any number from one
   const char* usage;
 };
+
+constexpr size_t kOneOrMore = static_cast<size_t>(-1);
 
 constexpr Syntax kSyntax[] = {
     {"set", ActionKind::kSet, 2, "set CONTROL VALUE"},
@@ -113,6 +115,7 @@ constexpr Syntax kSyntax[] = {
     {"frames", ActionKind::kFrames, 1, "frames N"},
     {"answer", ActionKind::kAnswer, 1, "answer yes|no|ok|cancel"},
     {"close", ActionKind::kClose, 0, "close"},
+    {"choose", ActionKind::kChoose, kOneOrMore, "choose PATH... | choose cancel"},
 };
 
 // Fills the action from its arguments; the error text when they are wrong.
@@ -169,6 +172,14 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
       a->number = *v;
       return {};
     }
+    case ActionKind::kChoose:
+      // An unquoted "cancel" alone cancels the dialog; anything else is the files chosen.
+      if (args.size() == 1 && !args[0].quoted && args[0].text == "cancel") return {};
+      for (const Token& t : args) {
+        if (t.text.empty()) return bad("empty file name");
+        a->paths.push_back(t.text);
+      }
+      return {};
     case ActionKind::kPass:
     case ActionKind::kClose:
       return {};
@@ -222,7 +233,8 @@ ParsedScript ParseScript(std::string_view text) {
       continue;
     }
     std::vector<Token> args(tokens.begin() + 1, tokens.end());
-    if (args.size() != syntax->arguments) {
+    bool fits = syntax->arguments == kOneOrMore ? !args.empty() : args.size() == syntax->arguments;
+    if (!fits) {
       error(std::string(args.size() < syntax->arguments ? "too few" : "too many") + " arguments (" +
             syntax->usage + ")");
       continue;
@@ -257,6 +269,10 @@ std::string ActionText(const Action& a) {
     case ActionKind::kWait:
     case ActionKind::kFrames:
       return text + ' ' + std::to_string(a.number);
+    case ActionKind::kChoose:
+      if (a.paths.empty()) return text + " cancel";
+      for (const std::string& p : a.paths) text += ' ' + (p == "cancel" ? "\"cancel\"" : Quote(p));
+      return text;
     case ActionKind::kPass:
     case ActionKind::kClose:
       return text;

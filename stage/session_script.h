@@ -13,6 +13,8 @@
 //   frames N             yield until N more frames have been shown
 //   answer yes|no|ok|cancel         queue the answer to the next message box
 //   close                close the panel
+//   choose PATH...       queue the files chosen in the next file dialog
+//   choose cancel        queue a cancel of the next file dialog
 //
 // Each handle call of the panel runs actions until one yields. When the script runs out the
 // panel is closed.
@@ -35,7 +37,8 @@ enum class ActionKind {
   kPass,
   kFrames,
   kAnswer,
-  kClose
+  kClose,
+  kChoose,
 };
 
 struct Action {
@@ -46,6 +49,7 @@ struct Action {
   int64_t number = 0;  // wait: ms; frames: N; play: 1, -1, 0; mode: 0, 1; answer: HOST_ID_
                        // setting i...: the value
   double real = 0.0;   // setting d...: the value
+  std::vector<std::string> paths;  // choose: the files (none: cancel)
 
   bool operator==(const Action&) const = default;
 };

@@ -109,7 +109,19 @@ typedef struct HostStageServices {
   void (*bind_lookup)(void* (*lookup)(const char* name));
   /* Called after each played frame has been shown. */
   void (*frame_shown)(void);
+  /* File dialog (open when `save` is 0, save when 1), answered from the script. On a choice it
+   * fills `files` as the system dialog does - the full path, or with multiple selection
+   * (flags & 0x200) of more than one file the folder, a NUL, each name followed by a NUL, and
+   * a final NUL - keeping the last two of the `files_size` bytes NUL, and `name` with the first
+   * chosen file's name within `name_size` bytes, then returns 1. A cancelled dialog, or a
+   * choice that does not fit, returns 0 and writes nothing. Null: always cancelled. */
+  int32_t (*file_dialog)(int32_t save, const char* title, const char* initial_folder,
+                         const char* filter, uint32_t flags, char* files, int32_t files_size,
+                         char* name, int32_t name_size);
 } HostStageServices;
+
+/* Multiple selection in the file dialog's flags. */
+#define HOST_FILE_MULTISELECT 0x200u
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 #include "stage.h"
@@ -130,6 +131,52 @@ TEST(HostServices, MessageBoxesTakeQueuedAnswersElseTheDefault) {
   EXPECT_EQ(boxes[2].text, "Delete?");
   EXPECT_EQ(boxes[2].flags, static_cast<uint32_t>(HOST_MB_YESNOCANCEL));
   EXPECT_EQ(boxes[2].answer, HOST_ID_NO);
+}
+
+TEST(HostServices, FileDialogsHandOverTheScriptedChoiceOrCancel) {
+  Stage stage;
+  auto* ss = Service<HostStageServices>(HOST_SERVICE_STAGE);
+  HostServices& s = stage.services();
+  char files[64];
+  char name[16];
+  auto dialog = [&](uint32_t flags, int32_t files_size = sizeof files) {
+    std::memset(files, 'x', sizeof files);
+    std::memset(name, 'x', sizeof name);
+    std::strcpy(files, "start.obj");
+    return ss->file_dialog(0, "Load Object", "/objects", nullptr, flags, files, files_size, name,
+                           sizeof name);
+  };
+
+  EXPECT_EQ(dialog(0), 0);  // nothing queued: cancelled, nothing written
+  EXPECT_STREQ(files, "start.obj");
+  EXPECT_EQ(name[0], 'x');
+
+  s.QueueFileChoice({"/objects/arm.obj"});
+  ASSERT_EQ(dialog(0), 1);
+  EXPECT_EQ(std::string(files, 18), std::string("/objects/arm.obj\0\0", 18));
+  EXPECT_STREQ(name, "arm.obj");
+  EXPECT_EQ(files[62], '\0');
+  EXPECT_EQ(files[63], '\0');
+
+  s.QueueFileChoice({"/objects/arm.obj", "/objects/leg.obj"});
+  ASSERT_EQ(dialog(HOST_FILE_MULTISELECT), 1);
+  EXPECT_EQ(std::string(files, 26), std::string("/objects\0arm.obj\0leg.obj\0\0", 26));
+
+  // A choice that does not fit is not handed over in part.
+  s.QueueFileChoice({"/objects/a-rather-long-name.obj"});
+  EXPECT_EQ(dialog(0, 20), 0);
+  EXPECT_STREQ(files, "start.obj");
+
+  s.QueueFileChoice({"/objects/arm.obj", "/objects/leg.obj"});
+  EXPECT_EQ(dialog(0), 0);
+  ASSERT_EQ(stage.problems().size(), 1u);
+  EXPECT_EQ(stage.problems()[0],
+            "2 files chosen in a dialog without multiple selection; cancelled");
+
+  ASSERT_EQ(s.file_dialogs().size(), 5u);
+  EXPECT_EQ(s.file_dialogs()[1].title, "Load Object");
+  EXPECT_EQ(s.file_dialogs()[1].initial_folder, "/objects");
+  EXPECT_EQ(s.file_dialogs()[1].initial_name, "start.obj");
 }
 
 }  // namespace

@@ -6,8 +6,8 @@ namespace stage {
 namespace {
 
 Action Make(ActionKind kind, int line, std::string target = {}, std::string value = {},
-            int64_t number = 0, double real = 0.0) {
-  return Action{kind, line, std::move(target), std::move(value), number, real};
+            int64_t number = 0, double real = 0.0, std::vector<std::string> paths = {}) {
+  return Action{kind, line, std::move(target), std::move(value), number, real, std::move(paths)};
 }
 
 TEST(ParseScript, EachLineBecomesOneAction) {
@@ -30,6 +30,9 @@ TEST(ParseScript, EachLineBecomesOneAction) {
       {"frames 0", Make(ActionKind::kFrames, 1)},
       {"answer cancel", Make(ActionKind::kAnswer, 1, "cancel", {}, 2)},
       {"close\r", Make(ActionKind::kClose, 1)},
+      {"choose cancel", Make(ActionKind::kChoose, 1)},
+      {"choose \"cancel\" /a/b.obj",
+       Make(ActionKind::kChoose, 1, {}, {}, 0, 0, {"cancel", "/a/b.obj"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -74,6 +77,7 @@ TEST(ParseScript, ErrorsNameTheLineAndTheFault) {
       {"set \"Speed 2", "line 2: unterminated quote"},
       {"set \"Speed\"2 x", "line 2: expected a blank after the closing quote"},
       {"set \"\" 2", "line 2: empty control name (set CONTROL VALUE)"},
+      {"choose", "line 2: too few arguments (choose PATH... | choose cancel)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
