@@ -9,6 +9,8 @@
 #ifndef TOVARIN_SDK_H
 #define TOVARIN_SDK_H
 
+#include <string.h>
+
 #include "tovarin/types.h"
 #include "tovarin/list.h"
 #include "tovarin/view.h"
@@ -29,6 +31,23 @@ extern "C" {
 #else
 #define QV_MODULE_EXPORT
 #endif
+
+/* The registry hands out every name as an object pointer, functions included, and a module's
+ * lookup answers the same way. ISO C has no cast between object and function pointers, so the
+ * conversion goes through memory (both are one machine word on every platform the workspace
+ * runs on):
+ *   QVArgTypeFunc arg_type = (QVArgTypeFunc)qv_function(workspace->lookup("ArgType"));
+ *   if (strcmp(name, "SaveConfig") == 0) return qv_pointer((QVPublishedFn)SaveSettings); */
+static inline QVPublishedFn qv_function(void* pointer) {
+  QVPublishedFn function;
+  memcpy(&function, &pointer, sizeof function);
+  return function;
+}
+static inline void* qv_pointer(QVPublishedFn function) {
+  void* pointer;
+  memcpy(&pointer, &function, sizeof pointer);
+  return pointer;
+}
 
 /* Entry symbols, looked up by these names. */
 #define QV_ENTRY_FUNCTION "InitFunction"
