@@ -33,6 +33,8 @@ struct QVModuleAttachment;
 #define QV_EVAL_LOCKED 0x02u
 
 #define QV_DISPLAY_SETTINGS_SIZE 31
+/* Capacity of a name buffer handed to CreateObjectName, terminating NUL included. */
+#define QV_OBJECT_NAME_SIZE 256
 
 typedef struct QVObject {
   uint32_t object_number;        /* host item identifier of imported objects */

@@ -1,4 +1,80 @@
 #include "host/scene_clear.h"
 
-// Scene objects are not built yet: there is nothing to free until they are.
-void ClearScene(int) {}
+#include "model/default_camera.h"
+#include "model/motion.h"
+#include "model/objects.h"
+#include "modules/dispatch.h"
+#include "shell/globals.h"
+
+namespace {
+
+// Scene-wide notifications heard by every mode before and after the scene is cleared.
+constexpr int32_t kCategoryWorkspace = 31;
+constexpr uint32_t kBeforeClear = 0x2000000;
+constexpr uint32_t kAfterClear = 0x4000000;
+
+// The lists work empties the end-effector, goal and selection lists and the entries of every
+// named list here.
+void ClearSceneLists() {}
+
+// Frees a forest depth first: children before their parent, siblings one after the other. The
+// walk loops along sibling chains and climbs back through parent links, so neither a long chain
+// of siblings nor a deep hierarchy uses the stack. `keep` (may be null) is unlinked and spared.
+void FreeForest(QVObject* first, QVObject* keep) {
+  QVObject* obj = first;
+  while (obj) {
+    if (obj->first_child) {
+      obj = obj->first_child;
+      continue;
+    }
+    QVObject* next = obj->next_sibling;
+    QVObject* parent = obj->parent;
+    if (parent) parent->first_child = next;  // obj is always the first of the children left
+    if (obj == keep) {
+      obj->parent = obj->previous_sibling = obj->next_sibling = nullptr;
+    } else {
+      FreeSceneObject(obj);
+    }
+    obj = next ? next : parent;
+    if (obj == parent && parent) parent->child_count = 0;
+  }
+}
+
+void ResetCounters() {
+  qv->object_count = 0;
+  for (int32_t& counter : qv->scene_counters) counter = 0;
+  qv->item_count = 0;
+  qv->type4_count = 0;
+  qv->camera_count = 0;
+  qv->null_count = 0;
+  qv->loaded_count = 0;
+}
+
+}  // namespace
+
+void ClearScene(int full) {
+  if (!qv) return;
+  NotifyModes(nullptr, nullptr, kCategoryWorkspace, kBeforeClear);
+  QVObject* keep = full == 1 ? nullptr : qv->active_camera;
+  FreeForest(qv->root, keep);
+  FreeForest(qv->items, nullptr);
+  qv->root = nullptr;
+  qv->items = nullptr;
+  // The object list's rows were the objects' list items.
+  qv->object_list.header.next = nullptr;
+  qv->object_list.active_item = nullptr;
+  qv->object_list.cursor_item = nullptr;
+  qv->object_list.row_count = 0;
+  ClearSceneLists();
+  ResetCounters();
+
+  if (!keep) {
+    qv->active_camera = nullptr;
+    objCamera = nullptr;
+  } else {
+    // The active camera stays as the only object, back to a fresh default camera.
+    ReleaseMotion(&keep->motion);
+    ResetDefaultCamera(keep);
+  }
+  NotifyModes(nullptr, nullptr, kCategoryWorkspace, kAfterClear);
+}

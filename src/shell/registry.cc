@@ -17,6 +17,9 @@ void* const kAlwaysNull = nullptr;
 using RowTable = std::span<const RegistryRow> (*)();
 constexpr RowTable kTables[] = {
     ShellRegistryRows,
+    ModelRegistryRows,
+    AnimRegistryRows,
+    PanelRegistryRows,
     ModuleRegistryRows,
 };
 

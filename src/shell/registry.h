@@ -27,6 +27,9 @@ struct RegistryRow {
 // Each subsystem publishes its rows through one of these; the registry asks them in the order
 // of registry.cc.
 std::span<const RegistryRow> ShellRegistryRows();
+std::span<const RegistryRow> ModelRegistryRows();
+std::span<const RegistryRow> AnimRegistryRows();
+std::span<const RegistryRow> PanelRegistryRows();
 std::span<const RegistryRow> ModuleRegistryRows();
 
 // The look-up that modules receive in the workspace record: the workspace's own names first

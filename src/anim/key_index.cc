@@ -1,0 +1,109 @@
+#include "anim/key_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <unordered_map>
+
+namespace {
+
+std::unordered_map<const QVMotion*, std::unique_ptr<KeyIndex>>& Indexes() {
+  static std::unordered_map<const QVMotion*, std::unique_ptr<KeyIndex>> indexes;
+  return indexes;
+}
+
+// Evaluation asks for the same motion many times in a row (all channels, then the next frame).
+const QVMotion* last_motion = nullptr;
+const KeyIndex* last_index = nullptr;
+
+}  // namespace
+
+void KeyIndex::Rebuild(const QVMotion& motion) {
+  keys_ = motion.keys;
+  key_count_ = motion.key_count;
+  for (int c = 0; c < QV_CHANNELS; ++c) {
+    Channel& channel = channels_[c];
+    channel.keys.clear();
+    channel.times.clear();
+    channel.hint = 1;
+    channel.ordered = true;
+    if (!keys_) continue;
+    const uint32_t bit = 1u << c;
+    for (int32_t k = 0; k < key_count_; ++k) {
+      if (!(keys_[k].channel_mask & bit)) continue;
+      const double time = keys_[k].time;
+      if (std::isnan(time) || (!channel.times.empty() && time < channel.times.back())) {
+        channel.ordered = false;
+      }
+      channel.keys.push_back(k);
+      channel.times.push_back(time);
+    }
+  }
+}
+
+bool KeyIndex::FindSegment(const QVMotion& motion, int c, double t, int32_t* k,
+                           int32_t* p) const {
+  if (motion.keys != keys_ || motion.key_count != key_count_) return false;
+  const Channel& channel = channels_[c];
+  const size_t n = channel.keys.size();
+  // The index must describe the same holding keys as the derived data the walk relies on.
+  if (!channel.ordered || n < 2 || std::isnan(t) ||
+      channel.keys.front() != motion.channel_first_key[c] ||
+      channel.keys.back() != motion.channel_last_key[c]) {
+    return false;
+  }
+  const double* times = channel.times.data();
+  // With ordered times the walk's answer is the first holding key whose time is not below t,
+  // i.e. the lower bound; past every holding key it stops at the last one.
+  size_t pos;
+  const size_t hint = channel.hint;
+  if (hint < n && times[hint - 1] < t && t <= times[hint]) {
+    pos = hint;
+  } else if (hint + 1 < n && times[hint] < t && t <= times[hint + 1]) {
+    pos = hint + 1;  // playback moved on to the next segment
+  } else {
+    pos = static_cast<size_t>(std::lower_bound(times, times + n, t) - times);
+    if (pos >= n) pos = n - 1;
+  }
+  if (pos == 0) {
+    // t is exactly the first holding key's time (earlier times never get here); the walk stops
+    // at that key too and its predecessor index is the one below it.
+    *k = channel.keys[0];
+    *p = channel.keys[0] - 1;
+    return true;
+  }
+  channel.hint = pos;
+  *k = channel.keys[pos];
+  *p = channel.keys[pos - 1];
+  return true;
+}
+
+const KeyIndex* FindKeyIndex(const QVMotion* motion) {
+  if (motion == last_motion) return last_index;
+  auto& indexes = Indexes();
+  auto found = indexes.find(motion);
+  last_motion = motion;
+  last_index = found == indexes.end() ? nullptr : found->second.get();
+  return last_index;
+}
+
+void RebuildKeyIndex(const QVMotion* motion) {
+  auto& indexes = Indexes();
+  last_motion = nullptr;
+  last_index = nullptr;
+  try {
+    std::unique_ptr<KeyIndex>& slot = indexes[motion];
+    if (!slot) slot = std::make_unique<KeyIndex>();
+    slot->Rebuild(*motion);
+  } catch (const std::bad_alloc&) {
+    // No index: evaluation walks the keys, which needs no memory.
+    indexes.erase(motion);
+  }
+}
+
+void ReleaseKeyIndex(const QVMotion* motion) {
+  Indexes().erase(motion);
+  last_motion = nullptr;
+  last_index = nullptr;
+}

@@ -1,0 +1,61 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "geometry.h"
+
+namespace qvtools {
+
+void FreeGeometry(QVGeometry* geometry) {
+  if (!geometry) return;
+  if (geometry->polygons) {
+    for (int32_t i = 0; i < geometry->polygon_count; ++i) std::free(geometry->polygons[i].points);
+  }
+  if (geometry->surfaces) {
+    for (int32_t i = 0; i < geometry->surface_count; ++i) std::free(geometry->surfaces[i].name);
+  }
+  std::free(geometry->points);
+  std::free(geometry->world_points);
+  std::free(geometry->point_normals);
+  std::free(geometry->point_values);
+  std::free(geometry->polygons);
+  std::free(geometry->surfaces);
+  std::free(geometry);
+}
+
+QVObject* NewObject(int32_t type) {
+  auto* object = static_cast<QVObject*>(std::calloc(1, sizeof(QVObject)));
+  if (object) object->type = type;
+  return object;
+}
+
+}  // namespace qvtools
+
+int32_t QV_ObjectAdd(QVObject** slot, int32_t type) noexcept {
+  if (!slot) return 0;
+  *slot = qvtools::NewObject(type);
+  return *slot ? 1 : 0;
+}
+
+int32_t QV_ObjectRename(QVObject* object, const char* name) noexcept {
+  if (!object) return 0;
+  char* copy = nullptr;
+  if (name) {
+    const size_t size = std::strlen(name) + 1;
+    copy = static_cast<char*>(std::malloc(size));
+    if (!copy) return 0;
+    std::memcpy(copy, name, size);
+  }
+  std::free(object->name);
+  object->name = copy;
+  return 1;
+}
+
+void QV_FreeObject(QVObject** slot) noexcept {
+  if (!slot || !*slot) return;
+  QVObject* object = *slot;
+  qvtools::FreeGeometry(object->geometry);
+  std::free(object->name);
+  std::free(object->source_file);
+  std::free(object);
+  *slot = nullptr;
+}
