@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/file_dialog.h"
+#include "shell/globals.h"
 #include "shell/host_services.h"
 #include "tovarin/functions.h"
 
@@ -61,7 +62,9 @@ int32_t QVFileRequester(char* files, int32_t files_size, char* name, int32_t nam
   request.files_size = files_size;
   request.name = title_buffer;
   request.name_size = name_size;
-  if (!platform::ShowFileDialog(request)) {
+  // A headless host answers with its scripted dialog; otherwise the desktop's chooser shows.
+  platform::FileDialogFunc host_dialog = hostStage ? hostStage->file_dialog : nullptr;
+  if (!platform::ShowFileDialog(request, host_dialog)) {
     std::free(file_buffer);
     std::free(title_buffer);
     return 0;

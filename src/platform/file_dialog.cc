@@ -13,11 +13,12 @@ FileDialogFunc backend = nullptr;
 
 void SetFileDialogBackend(FileDialogFunc b) { backend = b; }
 
-int ShowFileDialog(const FileDialogRequest& r) {
+int ShowFileDialog(const FileDialogRequest& r, FileDialogFunc host_dialog) {
   if (!r.files || r.files_size < 2 || !r.name || r.name_size < 1) return 0;
-  int chosen = backend ? backend(r.save, r.title, r.initial_folder, r.filter, r.flags, r.files,
-                                 r.files_size, r.name, r.name_size)
-                       : DesktopFileDialog(r);
+  FileDialogFunc dialog = backend ? backend : host_dialog;
+  int chosen = dialog ? dialog(r.save, r.title, r.initial_folder, r.filter, r.flags, r.files,
+                               r.files_size, r.name, r.name_size)
+                      : DesktopFileDialog(r);
   if (chosen != 1) return 0;
   // Callers read the file list up to its closing empty string: seal both buffers even when a
   // backend filled them to the last byte.

@@ -25,13 +25,13 @@ struct FileDialogRequest {
   int32_t name_size = 0;
 };
 
-// Installs the backend that a headless host hands over (its scripted dialog); null restores the
-// desktop chooser.
+// Installs a backend that takes precedence over everything else (tests use it); null removes it.
 void SetFileDialogBackend(FileDialogFunc backend);
 
-// Shows the dialog through the installed backend. Returns 1 when a file was chosen, 0 when the
-// dialog was cancelled or could not be shown. Whatever the backend wrote, `files` comes back
-// ending in two NULs and `name` NUL-terminated, within their sizes.
-int ShowFileDialog(const FileDialogRequest& request);
+// Shows the dialog through the installed backend, else through `host_dialog` (the scripted
+// dialog a headless host hands over), else through the desktop chooser. Returns 1 when a file
+// was chosen, 0 when the dialog was cancelled or could not be shown. Whatever the backend
+// wrote, `files` comes back ending in two NULs and `name` NUL-terminated, within their sizes.
+int ShowFileDialog(const FileDialogRequest& request, FileDialogFunc host_dialog = nullptr);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include "modules/file_requester.h"
 #include "platform/file_dialog.h"
+#include "shell/globals.h"
 #include "tovarin/functions.h"
 
 namespace {
@@ -123,6 +124,20 @@ TEST_F(FileRequester, AnAnswerFillingTheBufferStaysTerminated) {
   EXPECT_EQ(Ask(QV_FILE_OPEN), 1);
   EXPECT_EQ(std::strlen(files), sizeof files - 2);
   EXPECT_EQ(std::strlen(name), sizeof name - 1);
+}
+
+TEST_F(FileRequester, AHeadlessHostAnswersWithItsScriptedDialog) {
+  platform::SetFileDialogBackend(nullptr);
+  EXPECT_EQ(Ask(QV_FILE_OPEN), 0) << "no host dialog and no desktop: cancelled";
+  HostStageServices stage{};
+  stage.file_dialog = ScriptedDialog;
+  hostStage = &stage;
+  script.answer_files = List({"/host/pick.qv"});
+  script.answer_name = "pick.qv";
+  EXPECT_EQ(Ask(QV_FILE_OPEN), 1);
+  hostStage = nullptr;
+  EXPECT_EQ(script.calls, 1);
+  EXPECT_STREQ(folder, "/host");
 }
 
 }  // namespace
