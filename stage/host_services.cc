@@ -37,7 +37,6 @@ HostMessageFuncs MakeMessageFuncs() {
   f.warning = CWarning;
   return f;
 }
-HostMessageFuncs message_funcs = MakeMessageFuncs();
 
 // "Directory Info".
 const char* CDirectory(const char* kind) {
@@ -111,7 +110,6 @@ HostItemInfo MakeItemInfo() {
   f.name = CName;
   return f;
 }
-HostItemInfo item_info = MakeItemInfo();
 
 // "LW Object Info".
 const char* CFilename(HostItemID id) {
@@ -124,7 +122,6 @@ HostObjectInfo MakeObjectInfo() {
   f.filename = CFilename;
   return f;
 }
-HostObjectInfo object_info = MakeObjectInfo();
 
 // "LW Camera Info".
 double CZoomFactor(HostItemID id, double) {
@@ -136,7 +133,6 @@ HostCameraInfo MakeCameraInfo() {
   f.zoomFactor = CZoomFactor;
   return f;
 }
-HostCameraInfo camera_info = MakeCameraInfo();
 
 // "Stage Services".
 int32_t CMessageBox(const char* caption, const char* text, uint32_t flags) {
@@ -169,7 +165,6 @@ HostStageServices MakeStageServices() {
   f.file_dialog = CFileDialog;
   return f;
 }
-HostStageServices stage_services = MakeStageServices();
 
 // Whether a button set offers this answer. Sets we do not know accept anything.
 bool AnswerFits(int32_t answer, uint32_t flags) {
@@ -233,6 +228,12 @@ HostServices::HostServices(const StageOptions& options, Panels& panels, Problems
   // The low bits are a serial number: they keep a Layout answer (type 0) from being null.
   system_id_ = (static_cast<uintptr_t>(options.system_type & 0xfu) << 28) | 0x1u;
 
+  message_funcs_ = MakeMessageFuncs();
+  item_info_ = MakeItemInfo();
+  object_info_ = MakeObjectInfo();
+  camera_info_ = MakeCameraInfo();
+  stage_services_ = MakeStageServices();
+
   AddItem(HOST_ITEM_CAMERA, "Camera");
 }
 
@@ -241,16 +242,16 @@ void* HostServices::Answer(const char* name) {
   requests_.push_back(name);
   if (options_.withheld.count(name)) return nullptr;
   std::string_view n = name;
-  if (n == HOST_SERVICE_MESSAGES) return &message_funcs;
+  if (n == HOST_SERVICE_MESSAGES) return &message_funcs_;
   if (n == HOST_SERVICE_DIRECTORY) return reinterpret_cast<void*>(&CDirectory);
-  if (n == HOST_SERVICE_OBJECT_INFO) return &object_info;
-  if (n == HOST_SERVICE_ITEM_INFO) return &item_info;
-  if (n == HOST_SERVICE_CAMERA_INFO) return &camera_info;
+  if (n == HOST_SERVICE_OBJECT_INFO) return &object_info_;
+  if (n == HOST_SERVICE_ITEM_INFO) return &item_info_;
+  if (n == HOST_SERVICE_CAMERA_INFO) return &camera_info_;
   if (n == HOST_SERVICE_SCENE_INFO) return &scene_;
   if (n == HOST_SERVICE_SYSTEM_ID) return reinterpret_cast<void*>(system_id_);
   if (n == HOST_SERVICE_HOST_DISPLAY) return &display_;
   if (n == HOST_SERVICE_PANELS) return panels_.services();
-  if (n == HOST_SERVICE_STAGE) return &stage_services;
+  if (n == HOST_SERVICE_STAGE) return &stage_services_;
   return nullptr;
 }
 

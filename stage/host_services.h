@@ -130,6 +130,12 @@ class HostServices {
   std::string content_folder_;
   std::string scene_name_;
   std::string scene_filename_;
+  // Each Stage hands out its own records, so nothing a plug-in does to them outlives the Stage.
+  HostMessageFuncs message_funcs_{};
+  HostItemInfo item_info_{};
+  HostObjectInfo object_info_{};
+  HostCameraInfo camera_info_{};
+  HostStageServices stage_services_{};
   HostSceneInfo scene_{};
   HostDisplayInfo display_{};
   uintptr_t system_id_ = 0;
