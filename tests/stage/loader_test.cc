@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,13 +20,13 @@ bool IsMapped(const std::string& path) {
 }
 
 std::string WriteTempFile(const char* name, const char* contents) {
-  auto path = std::filesystem::temp_directory_path() / name;
+  auto path = std::filesystem::temp_directory_path() / (std::to_string(getpid()) + name);
   std::ofstream(path) << contents;
   return path.string();
 }
 
 TEST(PluginLoad, FailuresNameTheFileAndTheFaultAndCloseTheLibrary) {
-  std::string not_elf = WriteTempFile("stage_not_a_plugin.p", "this is no shared object\n");
+  std::string not_elf = WriteTempFile("_stage_not_a_plugin.p", "this is no shared object\n");
   std::string folder = std::filesystem::temp_directory_path().string();
   struct Case {
     std::string path;
