@@ -1,0 +1,142 @@
+// The standard mode. It keeps the panel as the workspace lays it out (no controls or drawing
+// of its own) and supplies three services by name: "LoadConfig" and "SaveConfig", which keep
+// the user's working settings in the settings file between sessions, and "GetExpressionValue",
+// which evaluates the frame expressions typed into the time fields.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "expression.h"
+#include "settings_file.h"
+#include "hostapi/services.h"
+#include "tovarin/sdk.h"
+
+namespace {
+
+using standard_mode::ReadResult;
+using standard_mode::Setting;
+
+QVWorkspace* workspace = nullptr;
+
+void* Lookup(const char* name) { return workspace ? workspace->lookup(name) : nullptr; }
+
+// The host's message functions, reached like every other published name.
+void Warn(const std::string& line1, const std::string& line2) {
+  auto* messages = static_cast<HostMessageFuncs*>(Lookup("ms"));
+  if (messages && messages->warning) messages->warning(line1.c_str(), line2.c_str());
+}
+
+// The settings kept between sessions, at their published addresses.
+std::vector<Setting> KeptSettings() {
+  return {
+      {"dFPS", Setting::kDouble, Lookup("dFPS")},
+      {"iPlay_Mode", Setting::kInt, Lookup("iPlay_Mode")},
+      {"iDraw_Curve", Setting::kInt, Lookup("iDraw_Curve")},
+      {"iDraw_Controller", Setting::kInt, Lookup("iDraw_Controller")},
+      {"iUse_Channel_Groups", Setting::kInt, Lookup("iUse_Channel_Groups")},
+      {"iHide_Excluded_Keys", Setting::kInt, Lookup("iHide_Excluded_Keys")},
+      {"iHide_Locked_Objects", Setting::kInt, Lookup("iHide_Locked_Objects")},
+  };
+}
+
+void LoadConfig(const char* path) noexcept {
+  if (!path) return;
+  try {
+    ReadResult result = standard_mode::ReadSettings(path, KeptSettings());
+    switch (result.status) {
+      case ReadResult::kLoaded:
+      case ReadResult::kMissing:  // the first session: the defaults stand
+        break;
+      case ReadResult::kNewerVersion:
+        Warn(std::string("The settings file was written by a newer version: ") + path,
+             "The default settings are used; saving will replace that file.");
+        break;
+      case ReadResult::kDamaged: {
+        // Keep the damaged file for the user instead of overwriting it at the end of the
+        // session.
+        std::string kept = std::string(path) + ".damaged";
+        std::rename(path, kept.c_str());
+        std::string where = result.line > 0 ? " (line " + std::to_string(result.line) + ")" : "";
+        Warn("The settings file is damaged" + where + ": " + result.reason + ".",
+             "The default settings are used; the file was kept as " + kept + ".");
+        break;
+      }
+    }
+  } catch (...) {
+    Warn(std::string("The settings could not be read: ") + path,
+         "The default settings are used.");
+  }
+}
+
+void SaveConfig(const char* path) noexcept {
+  if (!path) return;
+  try {
+    std::string text = standard_mode::FormatSettings(KeptSettings());
+    if (auto error = standard_mode::WriteSettings(path, text)) {
+      Warn("The settings could not be saved:", *error);
+    }
+  } catch (...) {
+    Warn("The settings could not be saved:", path);
+  }
+}
+
+template <typename T>
+double Read(const char* name) {
+  auto* value = static_cast<T*>(Lookup(name));
+  return value ? static_cast<double>(*value) : 0.0;
+}
+
+int32_t GetExpressionValue(const char* text, double* result) noexcept {
+  if (!text || !result) return 1;
+  try {
+    standard_mode::FrameVariables variables;
+    variables.in = Read<int32_t>("iIn");
+    variables.out = Read<int32_t>("iOut");
+    variables.current = Read<int32_t>("iCurrent");
+    variables.fps = Read<double>("dFPS");
+    double value = 0.0;
+    std::string error;
+    if (standard_mode::EvaluateExpression(text, variables, &value, &error)) {
+      *result = value;
+      return 0;
+    }
+    Warn(std::string("Can't evaluate \"") + text + "\": " + error,
+         "Use numbers, + - * / ( ) and in, out, current, fps.");
+  } catch (...) {
+    Warn(std::string("Can't evaluate \"") + text + "\"", "The expression could not be read.");
+  }
+  return 1;
+}
+
+void* ModeLookup(const char* name) {
+  if (!name) return nullptr;
+  if (std::strcmp(name, QV_HOOK_LOAD_CONFIG) == 0) return qv_pointer((QVPublishedFn)LoadConfig);
+  if (std::strcmp(name, QV_HOOK_SAVE_CONFIG) == 0) return qv_pointer((QVPublishedFn)SaveConfig);
+  if (std::strcmp(name, QV_GET_EXPRESSION_VALUE) == 0) {
+    return qv_pointer((QVPublishedFn)GetExpressionValue);
+  }
+  return nullptr;
+}
+
+// The standard mode builds no controls and draws nothing of its own, so creating its interface,
+// being deactivated and drawing are empty steps; it holds nothing to release at unload.
+void Exit() { workspace = nullptr; }
+void CreateInterface() {}
+void Deactivate() {}
+void Draw() {}
+
+}  // namespace
+
+extern "C" QV_MODULE_EXPORT int32_t InitMode(QVWorkspace* ws, QVMode* record) {
+  workspace = ws;
+  std::strncpy(record->name, "Standard", sizeof record->name - 1);
+  record->priority = 0;
+  record->exit = Exit;
+  record->create_interface = CreateInterface;
+  record->deactivate = Deactivate;
+  record->draw = Draw;
+  record->lookup = ModeLookup;
+  record->layout = 0;
+  return 0;
+}
