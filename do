@@ -37,7 +37,7 @@ cmd=${1:-}
 case "$cmd" in
   demo)
     install_missing; build release
-    exec build/release/stage/tovarin demo "$@" ;;
+    exec build/release/bin/tovarin demo "$@" ;;
   test)
     install_missing
     presets=("$@"); [ ${#presets[@]} -eq 0 ] && presets=(release asan)
@@ -49,7 +49,7 @@ case "$cmd" in
   run)
     [ "${1:-}" = "--" ] && shift
     install_missing; build release
-    exec build/release/stage/tovarin "$@" ;;
+    exec build/release/bin/tovarin "$@" ;;
   bench)
     install_missing; build release
     filter=${1:-.}; [ $# -gt 0 ] && shift

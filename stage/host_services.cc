@@ -209,7 +209,7 @@ std::string ShownFrame::Format() const {
 }
 
 HostServices::HostServices(const StageOptions& options, Panels& panels, Problems& problems)
-    : options_(options), panels_(panels), problems_(problems) {
+    : options_(options), panels_(panels), problems_(problems), withheld_(options.withheld) {
   content_folder_ = options.content_folder.empty() ? CurrentFolder() : options.content_folder;
   if (options.scene_filename.empty()) {
     scene_name_ = "Untitled";
@@ -237,10 +237,18 @@ HostServices::HostServices(const StageOptions& options, Panels& panels, Problems
   AddItem(HOST_ITEM_CAMERA, "Camera");
 }
 
+void HostServices::Withhold(const std::string& name, bool withheld) {
+  if (withheld) {
+    withheld_.insert(name);
+  } else {
+    withheld_.erase(name);
+  }
+}
+
 void* HostServices::Answer(const char* name) {
   if (!name) return nullptr;
   requests_.push_back(name);
-  if (options_.withheld.count(name)) return nullptr;
+  if (withheld_.count(name)) return nullptr;
   std::string_view n = name;
   if (n == HOST_SERVICE_MESSAGES) return &message_funcs_;
   if (n == HOST_SERVICE_DIRECTORY) return reinterpret_cast<void*>(&CDirectory);

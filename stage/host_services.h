@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ class HostServices {
   // the name is unknown or withheld. Every request is recorded in order.
   void* Answer(const char* name);
   const std::vector<std::string>& requests() const { return requests_; }
+  // Withholds a service from now on (or offers it again); starts as the options say.
+  void Withhold(const std::string& name, bool withheld);
 
   // Host messages.
   void AddMessage(const char* kind, const char* line1, const char* line2);
@@ -117,6 +120,7 @@ class HostServices {
   const StageOptions& options_;
   Panels& panels_;
   Problems& problems_;
+  std::set<std::string> withheld_;
   std::vector<std::string> requests_;
   std::vector<HostMessage> messages_;
   std::vector<std::unique_ptr<HostItem>> items_;

@@ -65,6 +65,9 @@ std::string DefaultPluginPath() {
 #endif
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return "tovarin.p";
+  // A build tree keeps the command in bin/ and the plug-in in stage/; elsewhere they sit together.
+  std::filesystem::path built = exe.parent_path().parent_path() / "stage" / "tovarin.p";
+  if (std::filesystem::exists(built, error)) return built.string();
   return (exe.parent_path() / "tovarin.p").string();
 }
 
