@@ -16,6 +16,8 @@
 #include "tovarin/view.h"
 #include "tovarin/module.h"
 #include "tovarin/workspace.h"
+#include "tovarin/motion.h"
+#include "tovarin/object.h"
 #include "tovarin/events.h"
 #include "tovarin/functions.h"
 #include "tovarin/dispatch.h"

@@ -11,6 +11,9 @@
 #include "modules/mode_selector.h"
 #include "modules/publishing.h"
 #include "shell/globals.h"
+#include "shell/registry.h"
+#include "tovarin/events.h"
+#include "tovarin/object.h"
 
 namespace {
 
@@ -185,6 +188,25 @@ TEST_F(Loader, NullModeFunctionsAreNeverCalled) {
   EXPECT_STREQ(ws->active_mode->name, "Low");
   UnloadModules(ws);
   EXPECT_EQ(ws->mode_list.next, nullptr);
+}
+
+// The module SDK's example, loaded like any other mode.
+TEST_F(Loader, TheSdkExampleGreetsTheActiveObject) {
+  ModuleTree tree;
+  tree.Add("Modes", "hello_mode", "hello_mode.so");
+  LoadModulesFrom(ws, tree.base());
+  CreateModuleInterfaces();
+  ASSERT_NE(ws->active_mode, nullptr);
+  EXPECT_STREQ(ws->active_mode->name, "Hello");
+  auto* count = static_cast<int32_t*>(QVLookup("HelloCount"));
+  ASSERT_NE(count, nullptr) << "the registry asks the modes for names it does not know";
+  char name[] = "Box";
+  QVObject box{};
+  box.name = name;
+  ProcessModes(nullptr, &box, QV_CATEGORY_OBJECT, QV_OBJECT_SELECTED);
+  ProcessModes(nullptr, &box, QV_CATEGORY_OBJECT, QV_OBJECT_PICKED);  // not listened to
+  EXPECT_EQ(*count, 1);
+  EXPECT_STREQ(cInfo_Text, "Hello, Box!");
 }
 
 TEST(ModuleFileName, ALongNameIsCutToTheField) {
