@@ -3,11 +3,14 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <array>
 #include <cfloat>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "geometry.h"
 
@@ -73,14 +76,44 @@ void SetBoxes(QVGeometry* geometry) {
   }
 }
 
-// Builds the geometry of a whole scene; null when it has no points or memory ran out.
+struct PositionHash {
+  size_t operator()(const std::array<double, 3>& p) const {
+    size_t h = 0;
+    for (double v : p) h = h * 1000003u ^ std::hash<double>()(v);
+    return h;
+  }
+};
+
+// Builds the geometry of a whole scene; null when it has no points or memory ran out (a
+// std::bad_alloc from the point table reaches the caller's catch). The reader splits a model
+// into one mesh per material, each with its own copy of the corners it uses; points at the same
+// position are joined again across meshes, so that polygons of different surfaces share their
+// corners as they do in the model.
 QVGeometry* BuildGeometry(const aiScene& scene) {
-  size_t point_total = 0, polygon_total = 0;
+  size_t vertex_total = 0, polygon_total = 0;
   for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
-    point_total += scene.mMeshes[m]->mNumVertices;
+    vertex_total += scene.mMeshes[m]->mNumVertices;
     polygon_total += scene.mMeshes[m]->mNumFaces;
   }
-  if (point_total == 0 || point_total > INT32_MAX || polygon_total > INT32_MAX) return nullptr;
+  if (vertex_total == 0 || vertex_total > INT32_MAX || polygon_total > INT32_MAX) return nullptr;
+
+  // Mesh vertex -> point, and the distinct positions in order of first use.
+  std::vector<int32_t> point_of(vertex_total);
+  std::vector<std::array<double, 3>> positions;
+  std::unordered_map<std::array<double, 3>, int32_t, PositionHash> known;
+  size_t vertex_base = 0;
+  for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+    const aiMesh& mesh = *scene.mMeshes[m];
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+      const std::array<double, 3> position = {mesh.mVertices[v].x, mesh.mVertices[v].y,
+                                              mesh.mVertices[v].z};
+      auto [entry, added] = known.try_emplace(position, static_cast<int32_t>(positions.size()));
+      if (added) positions.push_back(position);
+      point_of[vertex_base + v] = entry->second;
+    }
+    vertex_base += mesh.mNumVertices;
+  }
+  const size_t point_total = positions.size();
 
   QVGeometry* geometry = Allocate<QVGeometry>(1);
   if (!geometry) return nullptr;
@@ -105,19 +138,20 @@ QVGeometry* BuildGeometry(const aiScene& scene) {
       return nullptr;
     }
   }
+  for (size_t i = 0; i < point_total; ++i) {
+    for (int axis = 0; axis < 3; ++axis) {
+      geometry->points[i][axis] = positions[i][axis];
+      geometry->world_points[i][axis] = positions[i][axis];
+    }
+  }
 
-  size_t point_base = 0, polygon_index = 0;
+  size_t polygon_index = 0;
+  vertex_base = 0;
   for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
     const aiMesh& mesh = *scene.mMeshes[m];
-    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
-      double* point = geometry->points[point_base + v];
-      point[0] = mesh.mVertices[v].x;
-      point[1] = mesh.mVertices[v].y;
-      point[2] = mesh.mVertices[v].z;
-      for (int axis = 0; axis < 3; ++axis) geometry->world_points[point_base + v][axis] = point[axis];
-    }
-    const int32_t surface =
-        mesh.mMaterialIndex < static_cast<unsigned>(geometry->surface_count) ? static_cast<int32_t>(mesh.mMaterialIndex) : 0;
+    const int32_t surface = mesh.mMaterialIndex < static_cast<unsigned>(geometry->surface_count)
+                                ? static_cast<int32_t>(mesh.mMaterialIndex)
+                                : 0;
     for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
       const aiFace& face = mesh.mFaces[f];
       QVPolygon& polygon = geometry->polygons[polygon_index++];
@@ -132,12 +166,12 @@ QVGeometry* BuildGeometry(const aiScene& scene) {
       int32_t kept = 0;
       for (unsigned i = 0; i < face.mNumIndices; ++i) {
         if (face.mIndices[i] < mesh.mNumVertices) {
-          polygon.points[kept++] = static_cast<int32_t>(point_base + face.mIndices[i]);
+          polygon.points[kept++] = point_of[vertex_base + face.mIndices[i]];
         }
       }
       polygon.point_count = kept;
     }
-    point_base += mesh.mNumVertices;
+    vertex_base += mesh.mNumVertices;
   }
   SetBoxes(geometry);
   return geometry;
