@@ -18,6 +18,9 @@ using RowTable = std::span<const RegistryRow> (*)();
 constexpr RowTable kTables[] = {
     ShellRegistryRows,
     ModelRegistryRows,
+    ListRegistryRows,
+    MatrixRegistryRows,
+    TransformRegistryRows,
     AnimRegistryRows,
     PanelRegistryRows,
     ModuleRegistryRows,

@@ -28,6 +28,9 @@ struct RegistryRow {
 // of registry.cc.
 std::span<const RegistryRow> ShellRegistryRows();
 std::span<const RegistryRow> ModelRegistryRows();
+std::span<const RegistryRow> ListRegistryRows();
+std::span<const RegistryRow> MatrixRegistryRows();
+std::span<const RegistryRow> TransformRegistryRows();
 std::span<const RegistryRow> AnimRegistryRows();
 std::span<const RegistryRow> PanelRegistryRows();
 std::span<const RegistryRow> ModuleRegistryRows();
