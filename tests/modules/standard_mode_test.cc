@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +25,10 @@ using module_test::MessageLog;
 class StandardMode : public module_test::BareWorkspace {
  protected:
   void SetUp() override {
+    // The expression parser's library allocates in its static initialisers; once unloaded,
+    // those blocks would look leaked to the sanitizer build's leak checker. Keep it loaded.
+    std::string mode = std::string(BUNDLED_MODULE_DIR) + "/Modes/standard_mode.so";
+    ASSERT_NE(dlopen(mode.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr);
     BareWorkspace::SetUp();
     saved_fps = dFPS;
     saved_play_mode = iPlay_Mode;

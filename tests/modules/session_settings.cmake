@@ -1,0 +1,38 @@
+# A whole session through the stand-in: the activation loads the bundled modules, the standard
+# mode's "SaveConfig" hook writes the settings file when the session ends, and its "LoadConfig"
+# hook reports a damaged file when the next one starts, keeping the file aside.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(ENV{TEMP} ${WORK_DIR})
+set(settings ${WORK_DIR}/tovarin/tovarin.cfg)
+
+function(session)
+  execute_process(COMMAND ${STAGE} session --plugin ${PLUGIN} --passes 2
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the session failed (${result}):\n${out}\n${err}")
+  endif()
+  set(session_err "${err}" PARENT_SCOPE)
+endfunction()
+
+session()
+if(NOT EXISTS ${settings})
+  message(FATAL_ERROR "no settings file was written at the end of the session:\n${session_err}")
+endif()
+file(READ ${settings} text)
+if(NOT text MATCHES "tovarin-settings 1\n" OR NOT text MATCHES "\ndFPS 24\n")
+  message(FATAL_ERROR "unexpected settings file:\n${text}")
+endif()
+
+file(WRITE ${settings} "tovarin-settings 1\ndFPS lots\n")
+session()
+if(NOT session_err MATCHES "warning: The settings file is damaged")
+  message(FATAL_ERROR "the damaged file was not reported:\n${session_err}")
+endif()
+if(NOT EXISTS ${settings}.damaged)
+  message(FATAL_ERROR "the damaged file was not kept aside")
+endif()
+file(READ ${settings} text)
+if(NOT text MATCHES "\ndFPS 24\n")
+  message(FATAL_ERROR "the defaults were not kept and saved:\n${text}")
+endif()
