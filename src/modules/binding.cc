@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/alloc.h"
 #include "modules/instance_data.h"
 #include "modules/loader.h"
 #include "modules/module_names.h"
@@ -25,7 +26,7 @@ void FreeNodes(QVListItem** head) {
 // Appends a node referring to `record` at the end of the list; false after the out-of-memory
 // message.
 bool AppendLink(QVListItem** head, int32_t kind, void* record, int32_t* count) {
-  auto* node = static_cast<QVListItem*>(std::calloc(1, sizeof(QVListItem)));
+  auto* node = static_cast<QVListItem*>(QVCalloc(1, sizeof(QVListItem)));
   if (!node) {
     ShowOutOfMemory();
     return false;
@@ -53,7 +54,7 @@ bool EffectNamesHandler(const QVEffect* effect, const QVHandler* handler) {
 QVModuleAttachment* ObjectAttachment(QVObject* object) {
   if (!object) return nullptr;
   if (!object->modules) {
-    object->modules = static_cast<QVModuleAttachment*>(std::calloc(1, sizeof(QVModuleAttachment)));
+    object->modules = static_cast<QVModuleAttachment*>(QVCalloc(1, sizeof(QVModuleAttachment)));
     if (!object->modules) ShowOutOfMemory();
   }
   return object->modules;

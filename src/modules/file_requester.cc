@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/alloc.h"
 #include "platform/file_dialog.h"
 #include "shell/globals.h"
 #include "shell/host_services.h"
@@ -41,8 +42,8 @@ int32_t QVFileRequester(char* files, int32_t files_size, char* name, int32_t nam
       name_size < 1 || !folder) {
     return 0;
   }
-  auto* file_buffer = static_cast<char*>(std::calloc(files_size, 1));
-  auto* title_buffer = static_cast<char*>(std::calloc(name_size, 1));
+  auto* file_buffer = static_cast<char*>(QVCalloc(files_size, 1));
+  auto* title_buffer = static_cast<char*>(QVCalloc(name_size, 1));
   if (!file_buffer || !title_buffer) {
     std::free(file_buffer);
     std::free(title_buffer);

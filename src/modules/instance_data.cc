@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/alloc.h"
 #include "modules/binding.h"
 #include "shell/host_services.h"
 #include "tovarin/object.h"
@@ -41,12 +42,12 @@ void* CreateInstanceData(QVObject* object, void* key, int32_t id, int32_t size) 
   QVModuleAttachment* attachment = ObjectAttachment(object);
   if (!attachment) return nullptr;
 
-  auto* record = static_cast<QVInstanceData*>(std::calloc(1, sizeof(QVInstanceData)));
-  void* data = std::calloc(1, static_cast<size_t>(size));
+  auto* record = static_cast<QVInstanceData*>(QVCalloc(1, sizeof(QVInstanceData)));
+  void* data = QVCalloc(1, static_cast<size_t>(size));
   void* owned_key = key;
   if (record && data && id == QV_INSTANCE_NAME_KEY) {
     size_t length = std::strlen(static_cast<const char*>(key)) + 1;
-    owned_key = std::malloc(length);
+    owned_key = QVCalloc(length, 1);
     if (owned_key) std::memcpy(owned_key, key, length);
   }
   if (!record || !data || !owned_key) {

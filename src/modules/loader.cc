@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "model/alloc.h"
 #include "modules/binding.h"
 #include "modules/mode_selector.h"
 #include "modules/publishing.h"
@@ -105,7 +106,7 @@ bool LoadFolder(Record* head, const std::string& base, const char* folder, const
       dlclose(handle);
       continue;
     }
-    auto* record = static_cast<Record*>(std::calloc(1, sizeof(Record)));
+    auto* record = static_cast<Record*>(QVCalloc(1, sizeof(Record)));
     if (!record) {
       dlclose(handle);
       ShowOutOfMemory();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/alloc.h"
 #include "shell/globals.h"
 #include "shell/host_services.h"
 
@@ -23,7 +24,7 @@ void ResetDeclaration() {
 
 char* CopyText(const char* text) {
   size_t size = std::strlen(text) + 1;
-  auto* copy = static_cast<char*>(std::malloc(size));
+  auto* copy = static_cast<char*>(QVCalloc(size, 1));
   if (copy) std::memcpy(copy, text, size);
   return copy;
 }
@@ -80,7 +81,7 @@ int32_t PublishFunction(QVFunctionLibrary* library, QVPublishedFn function,
   char* name_copy = CopyText(name);
   uint32_t* types = nullptr;
   if (declaration.arg_count > 0) {
-    types = static_cast<uint32_t*>(std::calloc(declaration.arg_count, sizeof(uint32_t)));
+    types = static_cast<uint32_t*>(QVCalloc(declaration.arg_count, sizeof(uint32_t)));
   }
   char* description = nullptr;
   if (std::strlen(declaration.description) >= 2) description = CopyText(declaration.description);
@@ -91,7 +92,7 @@ int32_t PublishFunction(QVFunctionLibrary* library, QVPublishedFn function,
   if (!failed) {
     size_t count = static_cast<size_t>(library->function_count) + 1;
     table = static_cast<QVPublishedFunction*>(
-        std::realloc(library->functions, count * sizeof(QVPublishedFunction)));
+        QVRealloc(library->functions, count * sizeof(QVPublishedFunction)));
     failed = !table;
   }
   if (failed) {
