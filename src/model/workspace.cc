@@ -4,6 +4,8 @@
 
 #include "hostapi/module.h"
 #include "host/scene_clear.h"
+#include "model/named_lists.h"
+#include "model/object_list.h"
 #include "modules/dispatch.h"
 #include "modules/loader.h"
 #include "shell/globals.h"
@@ -49,6 +51,9 @@ int AllocateWorkspace() {
 
 void FreeWorkspace() {
   if (!qv) return;
+  // The lists point at objects: take them apart before the objects go.
+  ReleaseObjectList();
+  ClearNamedLists();
   ClearScene(1);
   UnloadModules(qv);
   std::free(qv->world_area.first_view);

@@ -1,6 +1,9 @@
 #include "shell/refresh.h"
 
 #include "anim/frame.h"
+#include "model/motion.h"
+#include "model/named_lists.h"
+#include "model/object_list.h"
 #include "modules/dispatch.h"
 #include "panel/main_panel.h"
 #include "shell/globals.h"
@@ -34,10 +37,6 @@ void RaiseOrLowerEditDrag(uint32_t flags) {
   }
 }
 
-// Key indexes and spline handles of the active object's motion.
-void RebuildActiveKeys() {
-  // Motions come with the scene objects; until then there are no keys to rebuild.
-}
 
 void TimeChanged() {
   QVObject* object = ActiveObject();
@@ -46,10 +45,7 @@ void TimeChanged() {
   shell.restart_clock = 1;
 }
 
-// The item lists are rebuilt by the list code; until it exists the list view only refreshes.
-void RegenerateObjectList() {}
-void CreateObjectList() {}
-void RebuildEndEffectorList() {}
+// Recomputing every matrix comes with the transform code's refresh step.
 void RecomputeAllMatrices() {}
 
 void RefreshListAndScroll() {
@@ -83,9 +79,11 @@ void UpdateQVInterface(uint32_t flags) noexcept {
   const bool active = iInterface_Active == 1;
 
   RaiseOrLowerEditDrag(flags);
-  if ((flags & kRefreshKeys) && active && ActiveObject()) RebuildActiveKeys();
+  if ((flags & kRefreshKeys) && active) {
+    if (QVObject* object = ActiveObject()) UpdateKeys(&object->motion);
+  }
 
-  if (active) {
+  if (active && qv) {
     if (flags & kRefreshQualityFull) {
       iGL_Render = 3;
     } else if (flags & kRefreshQualityLow) {
@@ -96,14 +94,14 @@ void UpdateQVInterface(uint32_t flags) noexcept {
     if (flags & kRefreshTimeFromCurrent) dAnim_Clock = iCurrent;
     if (flags & (kRefreshTimeFromCurrent | kRefreshTimeChanged)) TimeChanged();
     if (flags & kRefreshRegenerateList) {
-      RegenerateObjectList();
+      RegenerateList(qv->root);
       RefreshListAndScroll();
     } else if (flags & kRefreshCreateList) {
-      CreateObjectList();
+      CreateList(qv->root);
       RefreshListAndScroll();
     }
   }
-  if (flags & kRefreshEndEffectors) RebuildEndEffectorList();
+  if ((flags & kRefreshEndEffectors) && qv) RebuildEndEffectorList();
   if ((flags & kRefreshListView) && active) RefreshListView(1);
   if ((flags & kRefreshEvaluate) && qv) Perform_Frame(qv->root, dAnim_Clock);
   if ((flags & kRefreshMatrices) && qv) RecomputeAllMatrices();
