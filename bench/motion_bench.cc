@@ -53,9 +53,11 @@ class BenchMotion {
   QVMotion* motion_;
 };
 
-// Memory of one key: the record, its thirteen hot spots, and its share of the key-time index
-// (an index and a time per channel).
-constexpr double kKeyBytes = sizeof(QVKey) + 13 * sizeof(QVHotSpot) + 12 * (sizeof(int32_t) + sizeof(double));
+// Memory of one key: the record, its thirteen hot spots, and its share of the key-time index (an
+// index and a time per distinct set of holding keys: one set here, where every key holds every
+// channel; twelve at most).
+constexpr double kKeyBytes =
+    sizeof(QVKey) + 13 * sizeof(QVHotSpot) + sizeof(int32_t) + sizeof(double);
 // Memory of one object apart from its keys: the record, its list item and the motion's hot spots.
 constexpr double kObjectBytes = sizeof(QVObject) + sizeof(QVListItem) + 13 * sizeof(QVHotSpot);
 

@@ -22,30 +22,42 @@ const KeyIndex* last_index = nullptr;
 void KeyIndex::Rebuild(const QVMotion& motion) {
   keys_ = motion.keys;
   key_count_ = motion.key_count;
+  entries_.clear();
+  Channel scratch;
   for (int c = 0; c < QV_CHANNELS; ++c) {
-    Channel& channel = channels_[c];
-    channel.keys.clear();
-    channel.times.clear();
-    channel.hint = 1;
-    channel.ordered = true;
-    if (!keys_) continue;
+    scratch.keys.clear();
+    scratch.times.clear();
+    scratch.hint = 1;
+    scratch.ordered = true;
     const uint32_t bit = 1u << c;
-    for (int32_t k = 0; k < key_count_; ++k) {
+    for (int32_t k = 0; keys_ && k < key_count_; ++k) {
       if (!(keys_[k].channel_mask & bit)) continue;
       const double time = keys_[k].time;
-      if (std::isnan(time) || (!channel.times.empty() && time < channel.times.back())) {
-        channel.ordered = false;
+      if (std::isnan(time) || (!scratch.times.empty() && time < scratch.times.back())) {
+        scratch.ordered = false;
       }
-      channel.keys.push_back(k);
-      channel.times.push_back(time);
+      scratch.keys.push_back(k);
+      scratch.times.push_back(time);
     }
+    int entry = -1;
+    for (size_t e = 0; e < entries_.size(); ++e) {
+      if (entries_[e].keys == scratch.keys) {
+        entry = static_cast<int>(e);
+        break;
+      }
+    }
+    if (entry < 0) {
+      entry = static_cast<int>(entries_.size());
+      entries_.push_back(scratch);
+    }
+    entry_of_[c] = entry;
   }
 }
 
 bool KeyIndex::FindSegment(const QVMotion& motion, int c, double t, int32_t* k,
                            int32_t* p) const {
   if (motion.keys != keys_ || motion.key_count != key_count_) return false;
-  const Channel& channel = channels_[c];
+  const Channel& channel = entries_[entry_of_[c]];
   const size_t n = channel.keys.size();
   // The index must describe the same holding keys as the derived data the walk relies on.
   if (!channel.ordered || n < 2 || std::isnan(t) ||

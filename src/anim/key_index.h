@@ -29,7 +29,10 @@ class KeyIndex {
   };
   const QVKey* keys_ = nullptr;  // the array and count the index was built from
   int32_t key_count_ = 0;
-  Channel channels_[QV_CHANNELS];
+  // Channels held by the same keys (the usual case) share one entry, so evaluating them all at
+  // one time searches once and the others find the segment at the hint.
+  std::vector<Channel> entries_;
+  int entry_of_[QV_CHANNELS] = {};
 };
 
 // The index of a motion, kept beside it (motions are shared records whose blocks modules may
