@@ -34,7 +34,7 @@ std::string UsageText() {
   tovarin session [OPTIONS]
       run the workspace ("LayoutGeneric" server "tovarin") until its panel closes
   tovarin demo [OPTIONS]
-      the same as: session --play forward --mode everyframe --frames 48
+      the same as: session --select Camera --play forward --mode everyframe --frames 48
   tovarin help
 
 session options:
@@ -42,6 +42,8 @@ session options:
   --script FILE|-        session script to run at the panel's handle calls (- reads stdin)
   --passes N             close the panel at the N-th handle call
   --frames N             close the panel once N frames have been shown
+  --select OBJECT        make that object active at the first handle call (playback plays
+                         only while an object is active)
   --play forward|backward   start playing at the first handle call
   --mode realtime|everyframe   playback mode, set at the first handle call
   --withhold NAME        answer the host service NAME with null (repeatable)
@@ -104,6 +106,9 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& args, st
     } else if (option == "--play") {
       if (value != "forward" && value != "backward") return bad("forward or backward");
       s.play = value == "forward" ? 1 : -1;
+    } else if (option == "--select") {
+      if (value.empty()) return bad("an object name");
+      s.select = value;
     } else if (option == "--mode") {
       if (value != "realtime" && value != "everyframe") return bad("realtime or everyframe");
       s.mode = value == "realtime" ? 0 : 1;

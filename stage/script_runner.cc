@@ -1,5 +1,8 @@
 #include "script_runner.h"
 
+#include "tovarin/object.h"
+#include "tovarin/workspace.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -73,6 +76,8 @@ ScriptRunner::Step ScriptRunner::Execute(const Action& a, Panel& panel, std::str
     case ActionKind::kMode:
     case ActionKind::kSetting:
       return WriteSetting(a, error);
+    case ActionKind::kSelect:
+      return SelectObject(a, error);
     case ActionKind::kWait:
       services_.Advance(static_cast<uint32_t>(a.number));
       ++next_;  // done once the clock has moved; the yield hands the time to the plug-in
@@ -199,6 +204,48 @@ ScriptRunner::Step ScriptRunner::WriteSetting(const Action& a, std::string* erro
   } else {
     *static_cast<int32_t*>(target) = static_cast<int32_t>(a.number);
   }
+  return Step::kNext;
+}
+
+namespace {
+
+// The object of that name in the hierarchy, walked as any module walks it.
+QVObject* FindObject(QVObject* obj, const std::string& name) {
+  while (obj) {
+    if (obj->name && name == obj->name) return obj;
+    if (obj->first_child) {
+      obj = obj->first_child;
+      continue;
+    }
+    while (obj && !obj->next_sibling) obj = obj->parent;
+    if (obj) obj = obj->next_sibling;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Makes an object active through the published functions, as a module would: ChangeObject,
+// then the list rebuild and repaint a click in the item list asks for.
+ScriptRunner::Step ScriptRunner::SelectObject(const Action& a, std::string* error) {
+  auto lookup = services_.lookup();
+  if (!lookup) {
+    *error = "the plug-in has not handed over its look-up (through \"" HOST_SERVICE_STAGE "\")";
+    return Step::kFail;
+  }
+  auto* workspace = static_cast<QVWorkspace*>(lookup("qv"));
+  auto change = reinterpret_cast<int32_t (*)(QVObject*)>(lookup("ChangeObject"));
+  auto update = reinterpret_cast<void (*)(uint32_t)>(lookup("UpdateQVInterface"));
+  if (!workspace || !change || !update) {
+    *error = "the plug-in publishes no workspace to select in";
+    return Step::kFail;
+  }
+  QVObject* obj = FindObject(workspace->root, a.target);
+  if (!obj) {
+    *error = "no object named \"" + a.target + "\" in the scene";
+    return Step::kFail;
+  }
+  update(0x80000 | static_cast<uint32_t>(change(obj)) | 0x2C000);
   return Step::kNext;
 }
 

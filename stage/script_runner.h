@@ -47,6 +47,7 @@ class ScriptRunner {
   Step SetControl(const Action& action, Panel& panel, std::string* error);
   Step PressControl(const Action& action, Panel& panel, std::string* error);
   Step WriteSetting(const Action& action, std::string* error);
+  Step SelectObject(const Action& action, std::string* error);
   Control* FindUsable(const Action& action, Panel& panel, std::string* error);
 
   HostServices& services_;

@@ -90,6 +90,12 @@ int ListServers(const std::string& plugin_path, std::ostream& out, std::ostream&
 int RunSession(const SessionOptions& options, std::istream& in, std::ostream& out,
                std::ostream& err) {
   std::vector<Action> actions;
+  if (!options.select.empty()) {
+    Action select;
+    select.kind = ActionKind::kSelect;
+    select.target = options.select;
+    actions.push_back(select);
+  }
   if (options.mode) actions.push_back(ModeAction(*options.mode));
   if (options.play) actions.push_back(PlayAction(*options.play));
   if (!options.script_path.empty()) {
@@ -141,6 +147,7 @@ int RunSession(const SessionOptions& options, std::istream& in, std::ostream& ou
 
 SessionOptions DemoOptions() {
   SessionOptions options;
+  options.select = "Camera";  // playback runs for the active object
   options.play = 1;
   options.mode = 1;
   options.frames = 48;

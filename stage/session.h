@@ -19,6 +19,7 @@ struct SessionOptions {
   int32_t frames = 0;           // close the panel once N frames were shown (0: no limit)
   std::optional<int32_t> play;  // 1 forward, -1 backward: written when the panel first handles
   std::optional<int32_t> mode;  // 0 realtime, 1 everyframe: likewise
+  std::string select;           // an object made active at the first handle call (empty: none)
   std::set<std::string> withheld;
   uint32_t system_type = HOST_SYSTEM_LAYOUT;
   int32_t version = 2;

@@ -116,6 +116,7 @@ constexpr Syntax kSyntax[] = {
     {"answer", ActionKind::kAnswer, 1, "answer yes|no|ok|cancel"},
     {"close", ActionKind::kClose, 0, "close"},
     {"choose", ActionKind::kChoose, kOneOrMore, "choose PATH... | choose cancel"},
+    {"select", ActionKind::kSelect, 1, "select OBJECT"},
 };
 
 // Fills the action from its arguments; the error text when they are wrong.
@@ -130,6 +131,10 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
     case ActionKind::kPress:
       a->target = args[0].text;
       if (a->target.empty()) return bad("empty control name");
+      return {};
+    case ActionKind::kSelect:
+      a->target = args[0].text;
+      if (a->target.empty()) return bad("empty object name");
       return {};
     case ActionKind::kPlay:
     case ActionKind::kMode:
@@ -265,6 +270,7 @@ std::string ActionText(const Action& a) {
     case ActionKind::kPlay:
     case ActionKind::kMode:
     case ActionKind::kAnswer:
+    case ActionKind::kSelect:
       return text + ' ' + Quote(a.target);
     case ActionKind::kWait:
     case ActionKind::kFrames:

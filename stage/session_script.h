@@ -8,6 +8,7 @@
 //   play forward|backward|stop      write iPlay
 //   mode realtime|everyframe        write iPlay_Mode
 //   setting NAME VALUE   write a published int32 (i...) or double (d...) setting
+//   select OBJECT        make the scene object of that name the active object
 //   wait MS              advance the virtual clock by MS milliseconds and yield
 //   pass                 yield once
 //   frames N             yield until N more frames have been shown
@@ -39,12 +40,13 @@ enum class ActionKind {
   kAnswer,
   kClose,
   kChoose,
+  kSelect,
 };
 
 struct Action {
   ActionKind kind = ActionKind::kPass;
   int line = 0;        // 1-based script line; 0 for actions made from command-line options
-  std::string target;  // set, press: the control; setting: the name
+  std::string target;  // set, press: the control; setting: the name; select: the object
   std::string value;   // set: the value as written; setting: the value as written
   int64_t number = 0;  // wait: ms; frames: N; play: 1, -1, 0; mode: 0, 1; answer: HOST_ID_
                        // setting i...: the value

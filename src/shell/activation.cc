@@ -7,6 +7,7 @@
 #include "modules/dispatch.h"
 #include "modules/lifecycle.h"
 #include "modules/loader.h"
+#include "modules/mode_selector.h"
 #include "panel/main_panel.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -160,6 +161,7 @@ void TearDown() {
   wHDC = nullptr;  // released: the next activation takes a fresh one
   ShutdownViewWindow();
   FreeItemListView();
+  FreeModeNames();
   if (hostDirectory) platform::ChangeDirectory(hostDirectory("Content"));
   iInterface_Active = 0;
   shell.view_reset = 0;

@@ -1,6 +1,9 @@
 #include "shell/refresh.h"
 
 #include "anim/frame.h"
+#include "anim/transform.h"
+#include "anim/update_flags.h"
+#include "model/hierarchy_walk.h"
 #include "model/motion.h"
 #include "model/named_lists.h"
 #include "model/object_list.h"
@@ -45,8 +48,17 @@ void TimeChanged() {
   shell.restart_clock = 1;
 }
 
-// Recomputing every matrix comes with the transform code's refresh step.
-void RecomputeAllMatrices() {}
+// Every object's matrices and world position, parents before children.
+void RecomputeAllMatrices() {
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
+    SetUpdateFlags(obj, 0xDF);
+    UpdateLocalMatrix(obj);
+    UpdateWorldMatrix(obj);
+    UpdateFilteredWorldMatrix(obj);
+    UpdateWorldPos(obj);
+  }
+  RunWorldPasses(qv->root);
+}
 
 void RefreshListAndScroll() {
   RefreshListView(1);
