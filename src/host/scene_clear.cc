@@ -1,6 +1,9 @@
 #include "host/scene_clear.h"
 
 #include "model/default_camera.h"
+#include "model/item_list.h"
+#include "model/named_lists.h"
+#include "model/object_list.h"
 #include "model/motion.h"
 #include "model/objects.h"
 #include "modules/dispatch.h"
@@ -13,9 +16,23 @@ constexpr int32_t kCategoryWorkspace = 31;
 constexpr uint32_t kBeforeClear = 0x2000000;
 constexpr uint32_t kAfterClear = 0x4000000;
 
-// The lists work empties the end-effector, goal and selection lists and the entries of every
-// named list here.
-void ClearSceneLists() {}
+// Empties the entries of a tree of named lists (recursing only into children).
+void ClearNamedListEntries(QVNamedList* first) {
+  for (QVNamedList* list = first; list; list = list->next) {
+    ClearList(&list->items);
+    ClearNamedListEntries(list->first_child);
+  }
+}
+
+// The lists that name objects of the scene: end effectors, goals, selections, and the entries
+// of the workspace's named lists.
+void ClearSceneLists() {
+  ClearList(&sEnd_Effector_List.next);
+  ClearList(&sGoal_List.next);
+  ClearList(&sSelected_Objects.next);
+  ClearList(&sSelected_Items.next);
+  ClearNamedListEntries(qv->named_lists);
+}
 
 // Frees a forest depth first: children before their parent, siblings one after the other. The
 // walk loops along sibling chains and climbs back through parent links, so neither a long chain
@@ -56,16 +73,13 @@ void ClearScene(int full) {
   if (!qv) return;
   NotifyModes(nullptr, nullptr, kCategoryWorkspace, kBeforeClear);
   QVObject* keep = full == 1 ? nullptr : qv->active_camera;
+  // The object list's rows and the scene lists point at objects: they go first.
+  ReleaseObjectList();
+  ClearSceneLists();
   FreeForest(qv->root, keep);
   FreeForest(qv->items, nullptr);
   qv->root = nullptr;
   qv->items = nullptr;
-  // The object list's rows were the objects' list items.
-  qv->object_list.header.next = nullptr;
-  qv->object_list.active_item = nullptr;
-  qv->object_list.cursor_item = nullptr;
-  qv->object_list.row_count = 0;
-  ClearSceneLists();
   ResetCounters();
 
   if (!keep) {

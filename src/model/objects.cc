@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/alloc.h"
+#include "model/item_list.h"
 #include "model/motion.h"
 #include "model/naming.h"
 #include "modules/binding.h"
@@ -15,9 +16,13 @@
 
 namespace {
 
-// The lists work empties the object's dependents and links lists here; they stay empty until
-// it fills them.
-void ReleaseObjectLists(QVObject* obj) { (void)obj; }
+// The object's own dependents and links chains.
+void ReleaseObjectLists(QVObject* obj) {
+  ClearList(&obj->dependents);
+  obj->dependent_count = 0;
+  ClearList(&obj->links);
+  obj->link_count = 0;
+}
 
 void Adjust(int32_t& counter, int delta) {
   counter += delta;

@@ -8,6 +8,9 @@
 #include "anim/interpolation.h"
 #include "host/scene_clear.h"
 #include "model/default_camera.h"
+#include "model/dependents.h"
+#include "model/item_list.h"
+#include "model/named_lists.h"
 #include "model/hierarchy.h"
 #include "model/hotspot.h"
 #include "model/motion.h"
@@ -125,7 +128,18 @@ TEST_F(ObjectsTest, ClearingTheWholeSceneFreesEveryObject) {
   QVObject* item = CreateSceneObject(QV_TYPE_ITEM, "item");
   qv->items = item;
   qv->object_list.active_item = qv->root->list_item;
+  // Lists that name objects: a link, a selection and a named list's entry.
+  AddLink(parent, qv->root);
+  ASSERT_NE(NewItem(&sSelected_Objects.next), nullptr);
+  sSelected_Objects.next->object = parent;
+  QVNamedList named{"Group", nullptr, nullptr, nullptr};
+  ASSERT_NE(NewItem(&named.items), nullptr);
+  named.items->object = parent;
+  qv->named_lists = &named;
   ClearScene(1);
+  EXPECT_EQ(sSelected_Objects.next, nullptr);
+  EXPECT_EQ(named.items, nullptr);
+  qv->named_lists = nullptr;
   EXPECT_EQ(qv->root, nullptr);
   EXPECT_EQ(qv->items, nullptr);
   EXPECT_EQ(qv->active_camera, nullptr);
