@@ -176,6 +176,36 @@ TEST_F(Activation, TheRegistryIsReachableWhileTheWorkspaceRunsAndEmptyAfter) {
   EXPECT_EQ(lookup("mn"), nullptr);
 }
 
+std::vector<double> ShownClocks(stage::Stage& s) {
+  std::vector<double> clocks;
+  for (const auto& f : s.services().frames()) clocks.push_back(f.clock);
+  return clocks;
+}
+
+TEST_F(Activation, PlaybackNeedsAnActiveObject) {
+  Load();
+  EXPECT_EQ(Activate(kGeneric, "tovarin", 2, nullptr, "mode everyframe\nplay forward\npass\n"), 0);
+  EXPECT_TRUE(host->services().frames().empty());
+}
+
+TEST_F(Activation, ClosingThePanelWhilePlayingEndsThePassAndTheLoop) {
+  Load();
+  EXPECT_EQ(Activate(kGeneric, "tovarin", 2, nullptr,
+                     "select Camera\nmode everyframe\nplay forward\nframes 3\nclose\n"),
+            0);
+  EXPECT_EQ(ShownClocks(*host), (std::vector<double>{0, 1, 2}));
+  EXPECT_TRUE(host->problems().empty());
+}
+
+TEST_F(Activation, RealTimePlaybackFollowsTheHostClock) {
+  Load();
+  EXPECT_EQ(Activate(kGeneric, "tovarin", 2, nullptr,
+                     "select Camera\nsetting dFPS 24\nmode realtime\nplay forward\n"
+                     "pass\nwait 500\nclose\n"),
+            0);
+  EXPECT_EQ(ShownClocks(*host), (std::vector<double>{0, 12})) << "500 ms at 24 fps";
+}
+
 // Under the asan preset a leak in any of these cycles fails the test at exit.
 TEST_F(Activation, HundredCyclesOfActivationAndTearDown) {
   Load();

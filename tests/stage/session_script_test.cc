@@ -20,6 +20,7 @@ TEST(ParseScript, EachLineBecomesOneAction) {
       {"set #3 Fwd", Make(ActionKind::kSet, 1, "#3", "Fwd")},
       {"set \"say \\\"hi\\\"\" x", Make(ActionKind::kSet, 1, "say \"hi\"", "x")},
       {"press Play", Make(ActionKind::kPress, 1, "Play")},
+      {"select \"Left Arm\"", Make(ActionKind::kSelect, 1, "Left Arm")},
       {"play backward", Make(ActionKind::kPlay, 1, "backward", {}, -1)},
       {"play stop", Make(ActionKind::kPlay, 1, "stop", {}, 0)},
       {"mode everyframe", Make(ActionKind::kMode, 1, "everyframe", {}, 1)},
@@ -77,6 +78,7 @@ TEST(ParseScript, ErrorsNameTheLineAndTheFault) {
       {"set \"Speed 2", "line 2: unterminated quote"},
       {"set \"Speed\"2 x", "line 2: expected a blank after the closing quote"},
       {"set \"\" 2", "line 2: empty control name (set CONTROL VALUE)"},
+      {"select \"\"", "line 2: empty object name (select OBJECT)"},
       {"choose", "line 2: too few arguments (choose PATH... | choose cancel)"},
   };
   for (const Case& c : cases) {
