@@ -5,7 +5,6 @@
 #include "hostapi/module.h"
 #include "host/scene_clear.h"
 #include "model/named_lists.h"
-#include "model/object_list.h"
 #include "modules/dispatch.h"
 #include "modules/loader.h"
 #include "shell/globals.h"
@@ -51,10 +50,8 @@ int AllocateWorkspace() {
 
 void FreeWorkspace() {
   if (!qv) return;
-  // The lists point at objects: take them apart before the objects go.
-  ReleaseObjectList();
-  ClearNamedLists();
   ClearScene(1);
+  ClearNamedLists();  // what the scene clear leaves: copy, delete and save batches ...
   UnloadModules(qv);
   std::free(qv->world_area.first_view);
   std::free(qv->graph_area.first_view);
