@@ -39,9 +39,9 @@ int CreateDefaultCamera() {
   QVObject* camera = CreateSceneObject(QV_TYPE_CAMERA, kCameraName, false);
   if (!camera) return 1;  // the message has been shown
   InsertObject(qv->root, camera);  // at the head of the root list
-  SetObjectHandler(camera, kCameraName);
   SetCameraKey(camera);
   MakeSceneCamera(camera);
+  SetObjectHandler(camera, kCameraName);  // its attach sees the finished camera
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "model/motion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,7 +88,7 @@ void InitQVMotionDefaults(QVMotion* motion) noexcept {
     motion->channel_type[c] = static_cast<int16_t>((c / 3) % 3);
     motion->channel_first_key[c] = 0;
     motion->channel_last_key[c] = motion->key_count - 1;
-    motion->channel_key_count[c] = static_cast<int16_t>(motion->key_count);
+    motion->channel_key_count[c] = static_cast<int16_t>(std::clamp(motion->key_count, 0, INT16_MAX));
     motion->channel_span[c] = 1;
     motion->end_behaviour[c] = kEndHold;
     motion->channel_offset[c] = 0.0;
