@@ -1,6 +1,10 @@
 // The workspace activation as the host drives it: tovarin.p loaded by the stand-in.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -204,6 +208,33 @@ TEST_F(Activation, RealTimePlaybackFollowsTheHostClock) {
                      "pass\nwait 500\nclose\n"),
             0);
   EXPECT_EQ(ShownClocks(*host), (std::vector<double>{0, 12})) << "500 ms at 24 fps";
+}
+
+// The plug-in finds its module folders beside itself however long the path is.
+TEST_F(Activation, ModulesAreFoundBesideAPlugInWithALongPath) {
+  namespace fs = std::filesystem;
+  fs::path built = fs::path(TOVARIN_PLUGIN_PATH).parent_path();
+  fs::path base = fs::temp_directory_path() / ("tovarin-long-" + std::to_string(getpid()));
+  fs::path folder = base;
+  while (folder.string().size() < 300) folder /= "a-rather-long-folder-name";
+  fs::create_directories(folder / "tovarin" / "Modes");
+  fs::copy_file(built / "tovarin.p", folder / "tovarin.p");
+  fs::copy_file(built / "libqvtools.so", folder / "libqvtools.so");
+  fs::copy_file(built / "tovarin" / "Modes" / "standard_mode.so",
+                folder / "tovarin" / "Modes" / "standard_mode.so");
+  fs::path temp = base / "temp";
+  fs::create_directories(temp);
+  setenv("TEMP", temp.c_str(), 1);
+
+  host.reset();
+  host = std::make_unique<stage::Stage>();
+  std::string error;
+  ASSERT_TRUE(host->Load((folder / "tovarin.p").string(), &error)) << error;
+  EXPECT_EQ(Activate(kGeneric, "tovarin"), 0);
+  // The standard mode, found in the module folder, saves the settings at the end.
+  EXPECT_TRUE(fs::exists(temp / "tovarin" / "tovarin.cfg"));
+  host.reset();
+  fs::remove_all(base);
 }
 
 // Under the asan preset a leak in any of these cycles fails the test at exit.
