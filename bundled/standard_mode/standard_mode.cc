@@ -3,6 +3,8 @@
 // the user's working settings in the settings file between sessions, and "GetExpressionValue",
 // which evaluates the frame expressions typed into the time fields.
 #include <cstdio>
+#include <dlfcn.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -128,7 +130,17 @@ void Draw() {}
 
 }  // namespace
 
+// The expression parser and the OpenMP runtime it brings in lose small allocations each time
+// they are unloaded, and the workspace unloads its modules at the end of every session. Keeping
+// both resident once they are in makes reopening the workspace leak-free.
+static void KeepParserRuntimeResident() {
+  for (const char* library : {"libmuparser.so.2", "libgomp.so.1"}) {
+    dlopen(library, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+}
+
 extern "C" QV_MODULE_EXPORT int32_t InitMode(QVWorkspace* ws, QVMode* record) {
+  KeepParserRuntimeResident();
   workspace = ws;
   std::strncpy(record->name, "Standard", sizeof record->name - 1);
   record->priority = 0;
