@@ -1,6 +1,133 @@
 #include "anim/frame.h"
 
-// Frame evaluation comes with the inverse kinematics and evaluation work; until then a frame
-// leaves the scene as it is.
-void Perform_Frame(QVObject*, double) noexcept {}
-void RunWorldPasses(QVObject*) {}
+#include <cmath>
+#include <limits>
+
+#include "anim/frame_dependencies.h"
+#include "anim/geometry_output.h"
+#include "anim/ik.h"
+#include "anim/interpolation.h"
+#include "anim/transform.h"
+#include "anim/update_flags.h"
+#include "model/hierarchy_walk.h"
+#include "modules/dispatch.h"
+#include "shell/globals.h"
+#include "shell/shell_state.h"
+#include "tovarin/events.h"
+
+namespace {
+
+// The change mask of the frame's dependency pass: every change bit but 0x020.
+constexpr uint32_t kDependencyMask = 0xdf;
+// motion_options bit: the object's channels are driven interactively from its reference values.
+constexpr uint32_t kInteractiveChannels = 0x4;
+
+// The time of the last evaluation; NaN before the first, so that the first is never skipped.
+double last_time = std::numeric_limits<double>::quiet_NaN();
+
+void Modes(QVObject* subject, uint32_t flag) {
+  ProcessModes(nullptr, subject, QV_CATEGORY_FRAME, flag);
+}
+
+QVObject* ActiveObject() {
+  QVListItem* item = qv->object_list.active_item;
+  return item ? item->object : nullptr;
+}
+
+// Evaluates one object's motion at `time` into its frame values and current channels.
+void MotionStep(QVObject* obj, double time) {
+  QVMotion& m = obj->motion;
+  for (int c = 0; c < QV_CHANNELS; ++c) {
+    m.previous_frame_values[c] = m.frame_values[c];
+    m.previous_current[c] = m.current[c];
+    m.previous_world[c] = m.world[c];
+  }
+  m.previous_world[0] = m.world_position[0];
+  m.previous_world[1] = m.world_position[1];
+  m.previous_world[2] = m.world_position[2];
+  if (obj == qv->root) m.update_flags |= kStaleWorldPosition;
+  if (!CallHandler(nullptr, obj, QV_CATEGORY_FRAME, QV_FRAME_MOTION_BEFORE)) {
+    CalculateMotion(&m, &time, m.enabled_channels, 0, m.frame_values);
+  }
+  CallHandler(nullptr, obj, QV_CATEGORY_FRAME, QV_FRAME_MOTION_AFTER);
+  SetChannels(obj, kSelectAll, m.frame_values, 0, 0);
+}
+
+void MotionPass(QVObject* target, double time) {
+  if (target) {
+    MotionStep(target, time);
+    return;
+  }
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) MotionStep(obj, time);
+}
+
+// Objects whose channels follow their reference values while the interface is up.
+void InteractiveChannelStep() {
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
+    QVMotion& m = obj->motion;
+    if (!(m.motion_options & kInteractiveChannels)) continue;
+    for (int c = 0; c < QV_CHANNELS; ++c) m.frame_values[c] = m.reference[c];
+    SetChannels(obj, kSelectAllChannels, m.frame_values, 0, 0);
+  }
+}
+
+void WorldStep(QVObject* obj) {
+  CallHandler(nullptr, obj, QV_CATEGORY_FRAME, QV_FRAME_MATRICES_BEFORE);
+  const uint32_t flags = obj->motion.update_flags;
+  if (flags & kStaleLocalMatrix) UpdateLocalMatrix(obj);
+  if (obj->motion.update_flags & kStaleWorldMatrix) UpdateWorldMatrix(obj);
+  if (obj->motion.update_flags & kStaleWorldPosition) UpdateWorldPos(obj);
+  CallHandler(nullptr, obj, QV_CATEGORY_FRAME, QV_FRAME_MATRICES_AFTER);
+}
+
+// World matrices and positions of target's tree, or of every top-level tree after `first`.
+void WorldPass(QVObject* first, QVObject* target) {
+  if (target) {
+    WorldStep(target);
+    ForEachDescendant(target, WorldStep);
+    return;
+  }
+  for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true)) WorldStep(obj);
+}
+
+}  // namespace
+
+void ForgetLastFrameTime() { last_time = std::numeric_limits<double>::quiet_NaN(); }
+
+void Perform_Frame(QVObject*, double time) noexcept {
+  if (!qv) return;
+  objCamera = qv->active_camera;
+  if (iInterface_Active && iPlay && time == last_time) return;
+  last_time = time;
+
+  // During an interactive drag only the dragged object's tree is evaluated.
+  QVObject* target = nullptr;
+  if (!iPlay && shell.edit_drag >= 2) target = ActiveObject();
+
+  Modes(target, QV_FRAME_CHANNELS_BEFORE);
+  RunDependencyPass(target, kDependencyMask);
+  Modes(target, QV_FRAME_CHANNELS_AFTER);
+  Modes(target, QV_FRAME_MOTION_BEFORE);
+  MotionPass(target, time);
+  Modes(target, QV_FRAME_MOTION_AFTER);
+  Modes(target, QV_FRAME_IK_BEFORE);
+  // Inverse kinematics may move ancestors outside the target's tree: once it has changed
+  // anything, the rest of the frame is for the whole scene.
+  if (RunIKPass()) target = nullptr;
+  Modes(target, QV_FRAME_IK_AFTER);
+  Modes(target, QV_FRAME_MATRICES_BEFORE);
+  if (iInterface_Active) InteractiveChannelStep();
+  WorldPass(qv->root, target);
+  Modes(target, QV_FRAME_MATRICES_AFTER);
+  Modes(target, QV_FRAME_MODULE_STAGE_BEFORE);
+  Modes(target, QV_FRAME_MODULE_STAGE_AFTER);
+  Modes(target, QV_FRAME_FINAL_BEFORE);
+  RunOutputPass(qv->root);
+  Modes(target, QV_FRAME_FINAL_AFTER);
+  Modes(target, QV_FRAME_DONE);
+}
+
+void RunWorldPasses(QVObject* first) {
+  WorldPass(first, nullptr);
+  RunOutputPass(first);
+}

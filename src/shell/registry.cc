@@ -22,6 +22,7 @@ constexpr RowTable kTables[] = {
     MatrixRegistryRows,
     TransformRegistryRows,
     AnimRegistryRows,
+    FrameRegistryRows,
     PanelRegistryRows,
     ModuleRegistryRows,
 };

@@ -32,6 +32,7 @@ std::span<const RegistryRow> ListRegistryRows();
 std::span<const RegistryRow> MatrixRegistryRows();
 std::span<const RegistryRow> TransformRegistryRows();
 std::span<const RegistryRow> AnimRegistryRows();
+std::span<const RegistryRow> FrameRegistryRows();
 std::span<const RegistryRow> PanelRegistryRows();
 std::span<const RegistryRow> ModuleRegistryRows();
 

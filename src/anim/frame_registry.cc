@@ -1,0 +1,15 @@
+// Frame evaluation and inverse kinematics as published to modules by name.
+#include "anim/frame.h"
+#include "anim/ik.h"
+#include "shell/registry.h"
+
+std::span<const RegistryRow> FrameRegistryRows() {
+  static const RegistryRow rows[] = {
+      QV_FUNCTION_ROW(Perform_Frame),
+      QV_FUNCTION_ROW(EndeffPos),
+      QV_FUNCTION_ROW(alignAtoB_minmax),
+      QV_FUNCTION_ROW(inverse_align),
+      QV_FUNCTION_ROW(movea_to_b),
+  };
+  return rows;
+}

@@ -1,0 +1,425 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cmath>
+#include <vector>
+
+#include "anim/frame_dependencies.h"
+#include "anim/update_flags.h"
+#include "frame_fixture.h"
+#include "model/dependents.h"
+#include "shell/playback.h"
+#include "shell/refresh.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+using frame_test::FrameTest;
+using frame_test::handler_action;
+using frame_test::handler_heard;
+using frame_test::handler_takes;
+using frame_test::Heard;
+using frame_test::mode_heard;
+
+constexpr double kPi = 3.14159265358979323846;
+// Mid-curve values of a two-key curve: its handles are stored in single precision.
+constexpr double kCurveTolerance = 1e-5;
+
+// ---- Perform_Frame: skipping, phases, subject ------------------------------------------------
+
+TEST_F(FrameTest, SameTimeIsEvaluatedOnceOnlyWhilePlayingInTheInterface) {
+  struct Case {
+    int32_t active, play, evaluations;
+  };
+  for (const Case& c : {Case{1, 1, 1}, Case{1, 0, 2}, Case{0, 1, 2}}) {
+    SCOPED_TRACE(testing::Message() << "active " << c.active << " play " << c.play);
+    ListenMode();
+    mode_heard.clear();
+    ForgetLastFrameTime();
+    iInterface_Active = c.active;
+    iPlay = c.play;
+    Perform_Frame(qv->root, 5.0);
+    Perform_Frame(qv->root, 5.0);
+    EXPECT_EQ(FramesEvaluated(), c.evaluations);
+    Perform_Frame(qv->root, 6.0);
+    EXPECT_EQ(FramesEvaluated(), c.evaluations + 1);
+  }
+  iInterface_Active = 0;
+  iPlay = 0;
+}
+
+TEST_F(FrameTest, ModesHearEveryPhaseInOrderWithTheDraggedObjectAsSubject) {
+  QVObject* a = Add("a");
+  Add("b");
+  MakeActive(a);
+  ListenMode();
+  const std::vector<uint32_t> order = {0x2,  0x80,  0x4, 0x100, 0x10,  0x400,   0x20,
+                                       0x800, 0x8, 0x200, 0x40, 0x1000, 0x200000};
+  struct Case {
+    int32_t drag, play;
+    QVObject* subject;
+  };
+  for (const Case& c : {Case{2, 0, a}, Case{1, 0, nullptr}, Case{2, 1, nullptr}}) {
+    SCOPED_TRACE(testing::Message() << "drag " << c.drag << " play " << c.play);
+    mode_heard.clear();
+    shell.edit_drag = c.drag;
+    iPlay = c.play;
+    Perform_Frame(qv->root, 1.0);
+    std::vector<uint32_t> flags;
+    for (const Heard& h : mode_heard) {
+      ASSERT_EQ(h.category, QV_CATEGORY_FRAME);
+      EXPECT_EQ(h.subject, c.subject);
+      flags.push_back(h.flag);
+    }
+    EXPECT_EQ(flags, order);
+  }
+  shell.edit_drag = 0;
+  iPlay = 0;
+}
+
+TEST_F(FrameTest, DuringADragOnlyTheActiveTreeIsEvaluated) {
+  QVObject* dragged = Add("dragged");
+  QVObject* other = Add("other");
+  Key(dragged, 10.0, 0, 10.0);
+  Key(other, 10.0, 0, 10.0);
+  MakeActive(dragged);
+  shell.edit_drag = 2;
+  Perform_Frame(qv->root, 5.0);
+  // Spline handles are kept in single precision, so mid-curve values are that close.
+  EXPECT_NEAR(dragged->motion.current[0], 5.0, kCurveTolerance);
+  EXPECT_EQ(other->motion.current[0], 0.0);
+  shell.edit_drag = 0;
+  Perform_Frame(qv->root, 5.0);
+  EXPECT_NEAR(other->motion.current[0], 5.0, kCurveTolerance);
+}
+
+// ---- Handlers --------------------------------------------------------------------------------
+
+void WriteSeven(QVObject* subject, uint32_t flag) {
+  if (flag == QV_FRAME_MOTION_BEFORE) subject->motion.frame_values[0] = 7.0;
+}
+
+TEST_F(FrameTest, AHandlerThatTakesTheMotionStepReplacesCalculateMotion) {
+  struct Case {
+    uint32_t takes;
+    double xpos;
+  };
+  for (const Case& c : {Case{QV_FRAME_MOTION_BEFORE, 7.0}, Case{0, 5.0}}) {
+    SCOPED_TRACE(testing::Message() << "takes " << c.takes);
+    QVObject* obj = Add("driven");
+    SetValue(obj, 0, 5.0);
+    BindHandler(obj);
+    handler_takes = c.takes;
+    handler_action = WriteSeven;
+    handler_heard.clear();
+    Perform_Frame(qv->root, 0.0);
+    // The handler's values are applied all the same; without its answer the motion wins.
+    EXPECT_EQ(obj->motion.current[0], c.xpos);
+    std::vector<uint32_t> motion_phases;
+    for (const Heard& h : handler_heard) {
+      if (h.subject != obj) continue;
+      if (h.flag == QV_FRAME_MOTION_BEFORE || h.flag == QV_FRAME_MOTION_AFTER) {
+        motion_phases.push_back(h.flag);
+      }
+    }
+    EXPECT_EQ(motion_phases,
+              (std::vector<uint32_t>{QV_FRAME_MOTION_BEFORE, QV_FRAME_MOTION_AFTER}));
+  }
+}
+
+TEST_F(FrameTest, AHandlerThatTakesTheFinalStepKeepsThePointsWhereTheyAre) {
+  QVObject* mesh = Load(TOVARIN_TEST_DATA "/cube.obj");
+  BindHandler(mesh);
+  handler_takes = QV_FRAME_FINAL_BEFORE;
+  SetValue(mesh, 0, 3.0);
+  Perform_Frame(qv->root, 0.0);
+  EXPECT_EQ(mesh->geometry->world_points[0][0], -1.0);
+  EXPECT_TRUE(mesh->motion.update_flags & kChangedPosition);  // not consumed
+}
+
+// ---- Output pass -----------------------------------------------------------------------------
+
+TEST_F(FrameTest, AnObjectWithoutGeometryHasItsChangeBitsCleared) {
+  QVObject* obj = Add("null");
+  SetValue(obj, 0, 2.0);
+  SetValue(obj, 3, 1.0);
+  Perform_Frame(qv->root, 0.0);
+  EXPECT_EQ(obj->motion.update_flags & (kChangedOrientation | kChangedPosition), 0u);
+  EXPECT_TRUE(obj->motion.update_flags & kChangedOwn);
+}
+
+TEST_F(FrameTest, ATranslationMovesEveryPointByExactlyTheWorldPositionDifference) {
+  QVObject* parent = Add("parent");
+  SetValue(parent, 3, 0.3);  // the child moves in a turned frame
+  QVObject* mesh = Load(TOVARIN_TEST_DATA "/cube.obj", parent);
+  SetValue(mesh, 4, 0.2);
+  Perform_Frame(qv->root, 0.0);
+  const int32_t n = mesh->geometry->point_count;
+  ASSERT_EQ(n, 8);
+  std::vector<double> before(mesh->geometry->world_points[0], mesh->geometry->world_points[0] + 3 * n);
+  const std::vector<double> from = frame_test::WorldPos(mesh);
+
+  SetValue(mesh, 0, 0.7);
+  SetValue(mesh, 1, -1.3);
+  Perform_Frame(qv->root, 1.0);
+  const std::vector<double> to = frame_test::WorldPos(mesh);
+  for (int32_t i = 0; i < n; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(mesh->geometry->world_points[i][k], before[3 * i + k] + (to[k] - from[k]));
+    }
+  }
+  EXPECT_EQ(mesh->motion.update_flags & (kChangedOrientation | kChangedPosition), 0u);
+}
+
+// A scale that makes scale x cos(bank) exactly 1.
+double UnitDiagonalScale(double bank) {
+  const double c = std::cos(bank);
+  double s = 1.0 / c;
+  for (double step : {0.0, 1.0, -1.0}) {
+    const double t = step == 0.0 ? s : std::nextafter(s, step > 0 ? 2.0 * s : 0.0);
+    if (t * c == 1.0) return t;
+  }
+  return s;
+}
+
+TEST_F(FrameTest, ATurnedScaledObjectPlacesPointsThroughItsWorldMatrix) {
+  struct Case {
+    double heading, bank, xscale, yscale;
+  };
+  const double s = UnitDiagonalScale(1.0);
+  // The last case has a world matrix whose diagonal is exactly (1, 1, 1) without being the
+  // identity: its points must still be turned.
+  for (const Case& c : {Case{kPi / 2, 0.0, 1.0, 1.0}, Case{0.4, 0.2, 1.5, 0.5},
+                        Case{0.0, 1.0, s, s}}) {
+    SCOPED_TRACE(testing::Message() << "heading " << c.heading << " bank " << c.bank);
+    QVObject* mesh = Load(TOVARIN_TEST_DATA "/cube.obj");
+    SetValue(mesh, 0, 4.0);
+    SetValue(mesh, 3, c.heading);
+    SetValue(mesh, 5, c.bank);
+    SetValue(mesh, 6, c.xscale);
+    SetValue(mesh, 7, c.yscale);
+    SetValue(mesh, 9, 1.0);  // pivot
+    Perform_Frame(qv->root, 0.0);
+    QVMatrix m;
+    GetWorldMatrix(mesh, m);
+    if (c.bank == 1.0) {
+      ASSERT_EQ(m[0][0], 1.0);
+      ASSERT_EQ(m[1][1], 1.0);
+      ASSERT_EQ(m[2][2], 1.0);
+      ASSERT_NE(m[0][1], 0.0);
+    }
+    const QVGeometry* g = mesh->geometry;
+    for (int32_t i = 0; i < g->point_count; ++i) {
+      const double p[3] = {g->points[i][0] - 1.0, g->points[i][1], g->points[i][2]};
+      for (int k = 0; k < 3; ++k) {
+        const double want = p[0] * m[0][k] + p[1] * m[1][k] + p[2] * m[2][k] + (k == 0 ? 4.0 : 0.0);
+        EXPECT_NEAR(g->world_points[i][k], want, 1e-12);
+      }
+    }
+    for (int i = 0; i < 8; ++i) {
+      const double p[3] = {g->box[i][0] - 1.0, g->box[i][1], g->box[i][2]};
+      const double x = p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + 4.0;
+      EXPECT_NEAR(g->world_box[i][0], x, 1e-12);
+    }
+  }
+}
+
+TEST_F(FrameTest, DuringInteractionALowDetailObjectMovesOnlyItsBox) {
+  QVObject* mesh = Load(TOVARIN_TEST_DATA "/cube.obj");
+  Perform_Frame(qv->root, 0.0);
+  mesh->appearance = 1;
+  MakeActive(mesh);
+  shell.edit_drag = 2;
+  SetValue(mesh, 0, 3.0);
+  Perform_Frame(qv->root, 0.0);
+  EXPECT_EQ(mesh->geometry->world_points[0][0], -1.0);
+  EXPECT_EQ(mesh->geometry->world_box[0][0], 2.0);
+  EXPECT_TRUE(mesh->motion.update_flags & kChangedOrientation);  // the points catch up later
+
+  shell.edit_drag = 0;
+  Perform_Frame(qv->root, 0.0);
+  EXPECT_EQ(mesh->geometry->world_points[0][0], 2.0);
+}
+
+// ---- Dependency pass -------------------------------------------------------------------------
+
+TEST_F(FrameTest, AGoalPassesTheChangeToItsEffectorAndTheEffectorsAncestors) {
+  QVObject* top = Add("top");
+  QVObject* link = Add("link", top);
+  QVObject* effector = Add("effector", link);
+  QVObject* bystander = Add("bystander");
+  QVObject* goal = Add("goal");
+  effector->motion.goal = goal;
+  RebuildEndEffectorList();
+  for (QVObject* o : {top, link, effector, bystander, goal}) o->motion.update_flags = 0;
+  iPlay = 1;  // no re-applied frame values to mark anything
+  RunDependencyPass(nullptr, 0xdf);
+  for (QVObject* o : {top, link, effector}) EXPECT_EQ(o->motion.update_flags, 0xdfu) << o->name;
+  EXPECT_EQ(bystander->motion.update_flags, 0u);
+  EXPECT_EQ(goal->motion.update_flags, 0u);
+  for (QVObject* o : {top, link, effector, bystander, goal}) EXPECT_EQ(o->eval_flags & 0xf0, 0);
+  iPlay = 0;
+}
+
+TEST_F(FrameTest, WhenNotPlayingEveryObjectStartsAgainFromItsAnimatedValues) {
+  QVObject* obj = Add("obj");
+  Perform_Frame(qv->root, 0.0);
+  struct Case {
+    int32_t play;
+    double pitch;
+  };
+  for (const Case& c : {Case{0, 0.0}, Case{1, 0.7}}) {
+    SCOPED_TRACE(testing::Message() << "play " << c.play);
+    const double left_by_ik = 0.7;
+    SetChannels(obj, 4, &left_by_ik, 0, 0);
+    iPlay = c.play;
+    RunDependencyPass(nullptr, 0xdf);
+    EXPECT_EQ(obj->motion.current[4], c.pitch);
+  }
+  iPlay = 0;
+}
+
+TEST_F(FrameTest, AnItemCarriesTheChangeToTheObjectsLinkedToIt) {
+  QVObject* source = Add("source");
+  QVObject* driven = Add("driven");
+  QVObject* child = Add("child", driven);
+  QVObject* item = CreateSceneObject(QV_TYPE_ITEM, "item", false);
+  qv->items = item;
+  AddDependent(source, item, 0, 0);
+  AddLink(item, driven);
+  Perform_Frame(qv->root, 0.0);
+  const double moved = 0.5;
+  SetChannels(child, 0, &moved, 0, 0);
+  for (QVObject* o : {source, driven, child, item}) o->motion.update_flags = 0x1000;
+  RunDependencyPass(nullptr, 0xdf);
+  EXPECT_EQ(item->motion.update_flags, 0u);  // an item's word starts every frame from zero
+  EXPECT_EQ(driven->motion.update_flags & 0xdf, 0xdfu);
+  EXPECT_EQ(child->motion.current[0], 0.0);  // re-applied with its parent
+  qv->items = nullptr;
+  FreeSceneObject(item);
+}
+
+TEST_F(FrameTest, CatchUpStepsChangedTreesOutsideTheTargetUnlessKeptOut) {
+  QVObject* dragged = Add("dragged");
+  QVObject* other = Add("other");
+  Perform_Frame(qv->root, 0.0);
+  MakeActive(dragged);
+  struct Case {
+    uint8_t eval_flags;
+    double pitch;
+  };
+  for (const Case& c : {Case{0, 0.0}, Case{0x01, 0.7}, Case{0x04, 0.7}}) {
+    SCOPED_TRACE(testing::Message() << "eval_flags " << int{c.eval_flags});
+    const double left = 0.7;
+    SetChannels(other, 4, &left, 0, 0);
+    other->eval_flags = c.eval_flags;
+    RunDependencyPass(dragged, 0xdf);
+    EXPECT_EQ(other->motion.current[4], c.pitch);
+  }
+}
+
+TEST_F(FrameTest, AListeningHandlerHearsEveryRepeatedObjectStep) {
+  QVObject* a = Add("a");
+  QVObject* b = Add("b", a);
+  QVObject* c = Add("c", b);
+  BindHandler(c);
+  for (QVObject* o : {a, b, c}) o->motion.update_flags = 0x20;
+  RunDependencyPass(nullptr, 0xdf);
+  int steps = 0;
+  for (const Heard& h : handler_heard) steps += h.flag == QV_FRAME_CHANNELS_BEFORE;
+  // Once from the top, then once for each of a, b and c in the catch-up.
+  EXPECT_EQ(steps, 4);
+}
+
+// ---- Deep hierarchies ------------------------------------------------------------------------
+
+struct DeepChainRun {
+  double z = 0.0;
+};
+
+void* EvaluateDeepChain(void* arg) {
+  auto* run = static_cast<DeepChainRun*>(arg);
+  Perform_Frame(qv->root, 0.0);
+  QVObject* last = qv->root;
+  while (last->first_child) last = last->first_child;
+  double p[3];
+  GetWorldPos(last, p);
+  run->z = p[2];
+  return nullptr;
+}
+
+TEST_F(FrameTest, ATenThousandDeepChainEvaluatesOnASmallStack) {
+  constexpr int kDepth = 10000;
+  QVObject* parent = nullptr;
+  for (int i = 0; i < kDepth; ++i) {
+    parent = Add("link", parent);
+    SetValue(parent, 2, 1.0);
+  }
+  // 512 KiB: recursion along the chain would need far more than that.
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 512 * 1024);
+  DeepChainRun run;
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, EvaluateDeepChain, &run), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(run.z, kDepth);
+}
+
+// ---- The shell's callers ---------------------------------------------------------------------
+
+TEST_F(FrameTest, RefreshFlagsEvaluateAndRecomputeTheScene) {
+  QVObject* mesh = Load(TOVARIN_TEST_DATA "/cube.obj");
+  Key(mesh, 10.0, 0, 10.0);
+  dAnim_Clock = 5.0;
+  UpdateQVInterface(0x20);
+  EXPECT_NEAR(mesh->motion.current[0], 5.0, kCurveTolerance);
+  EXPECT_EQ(mesh->geometry->world_points[0][0], -1.0 + mesh->motion.current[0]);
+
+  // A module writes a channel and asks for every matrix again: the points follow.
+  mesh->motion.current[1] = 2.0;
+  UpdateQVInterface(0x200000);
+  EXPECT_DOUBLE_EQ(mesh->geometry->world_points[0][1], 1.0);
+  dAnim_Clock = 0.0;
+}
+
+std::vector<double>* shown_xpos = nullptr;
+
+int32_t RecordShown(void*, QVObject* subject, int32_t category, uint32_t flag) {
+  if (category == QV_CATEGORY_PLAYBACK && flag == QV_PLAY_FORWARD_FRAME_DONE) {
+    shown_xpos->push_back(subject->motion.current[0]);
+  }
+  return 0;
+}
+
+int32_t PanelHandle(HostPanelID, int32_t) { return 0; }
+
+TEST_F(FrameTest, PlaybackEvaluatesEveryPlayedFrame) {
+  QVObject* obj = Add("obj");
+  Key(obj, 3.0, 0, 3.0);
+  Key(obj, 0.0, 0, 0.0);
+  MakeActive(obj);
+  std::vector<double> shown;
+  shown_xpos = &shown;
+  mode.notify = RecordShown;
+  mode.event_masks[QV_CATEGORY_PLAYBACK] = QV_PLAY_FORWARD_FRAME_DONE;
+  qv->mode_list.next = &mode;
+  HostPanelServices panel{};
+  panel.handle = PanelHandle;
+  QV_PAN = &panel;
+  iInterface_Active = 1;
+  iPlay = 1;
+  iIn = 0;
+  iOut = 3;
+  iCurrent = 0;
+  int32_t result = 0;
+  EveryFramePass(&result);
+  ASSERT_EQ(shown.size(), 4u);
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_NEAR(shown[i], double(i), kCurveTolerance);
+  iPlay = 0;
+  iInterface_Active = 0;
+  QV_PAN = nullptr;
+}
+
+}  // namespace
