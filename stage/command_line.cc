@@ -34,7 +34,8 @@ std::string UsageText() {
   tovarin session [OPTIONS]
       run the workspace ("LayoutGeneric" server "tovarin") until its panel closes
   tovarin demo [OPTIONS]
-      the same as: session --select Camera --play forward --mode everyframe --frames 48
+      the inverse-kinematics demo from the demo's own plug-in folder:
+      session --play forward --mode everyframe --frames 48
   tovarin help
 
 session options:

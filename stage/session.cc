@@ -71,6 +71,20 @@ std::string DefaultPluginPath() {
   return (exe.parent_path() / "tovarin.p").string();
 }
 
+std::string DemoPluginPath() {
+  std::error_code error;
+#ifdef TOVARIN_DEMO_PLUGIN
+  if (std::filesystem::exists(TOVARIN_DEMO_PLUGIN, error)) return TOVARIN_DEMO_PLUGIN;
+#endif
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    // A build tree keeps the demo's plug-in folder in demo/ beside bin/.
+    std::filesystem::path built = exe.parent_path().parent_path() / "demo" / "tovarin.p";
+    if (std::filesystem::exists(built, error)) return built.string();
+  }
+  return DefaultPluginPath();
+}
+
 int ListServers(const std::string& plugin_path, std::ostream& out, std::ostream& err) {
   std::string path = plugin_path.empty() ? DefaultPluginPath() : plugin_path;
   std::string error;
@@ -147,7 +161,7 @@ int RunSession(const SessionOptions& options, std::istream& in, std::ostream& ou
 
 SessionOptions DemoOptions() {
   SessionOptions options;
-  options.select = "Camera";  // playback runs for the active object
+  // The demo mode makes its arm's hand the active object, for which playback runs.
   options.play = 1;
   options.mode = 1;
   options.frames = 48;
@@ -155,8 +169,8 @@ SessionOptions DemoOptions() {
 }
 
 int RunDemo(SessionOptions options, std::istream& in, std::ostream& out, std::ostream& err) {
-  std::string path = options.plugin_path.empty() ? DefaultPluginPath() : options.plugin_path;
-  out << "demo: " << path << ": playing the default scene "
+  if (options.plugin_path.empty()) options.plugin_path = DemoPluginPath();
+  out << "demo: " << options.plugin_path << ": an arm reaching for a circling goal, played "
       << (options.play.value_or(0) < 0 ? "backward" : "forward") << ", "
       << (options.mode.value_or(0) == 1 ? "every frame" : "in real time") << ", until "
       << options.frames << " frames were shown (headless)\n";

@@ -31,6 +31,9 @@ struct SessionOptions {
 // The plug-in beside which the command was built (TOVARIN_DEFAULT_PLUGIN) if it exists, else
 // "tovarin.p" in the folder of the running executable.
 std::string DefaultPluginPath();
+// The demo's own plug-in folder (TOVARIN_DEMO_PLUGIN, else demo/tovarin.p beside bin/ in a build
+// tree), whose modules build the demo scene; DefaultPluginPath() when there is none.
+std::string DemoPluginPath();
 
 // Each returns the command's exit status: 0 on success.
 int ListServers(const std::string& plugin_path, std::ostream& out, std::ostream& err);

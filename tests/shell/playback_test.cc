@@ -125,10 +125,18 @@ TEST_F(Playback, ForwardPassSendsItsEventsInOrder) {
   iPlay = 1;
   int32_t result = 0;
   EveryFramePass(&result);
-  // Events of one forward pass, in order.
+  // Events of one forward pass, in order; each played frame is evaluated (its last frame
+  // phase, 10/0x200000) between the frame's 0x200 and 0x800.
+  std::vector<std::pair<int32_t, uint32_t>> heard;
+  for (const auto& event : rec.events) {
+    if (event.first == 15 || event == std::pair<int32_t, uint32_t>{10, 0x200000}) {
+      heard.push_back(event);
+    }
+  }
   std::vector<std::pair<int32_t, uint32_t>> expected = {
-      {15, 0x20}, {15, 0x80}, {15, 0x200}, {15, 0x800}, {15, 0x200}, {15, 0x800}};
-  EXPECT_EQ(rec.events, expected);
+      {15, 0x20}, {15, 0x80},  {15, 0x200},     {10, 0x200000}, {15, 0x800},
+      {15, 0x200}, {10, 0x200000}, {15, 0x800}};
+  EXPECT_EQ(heard, expected);
 }
 
 }  // namespace
