@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -222,7 +223,11 @@ TEST_F(Lists, ChangeObjectNotifiesInOrderAndTellsWhetherTheKindChanged) {
 TEST_F(Lists, ChangeObjectScrollsTheActiveRowIntoView) {
   qv->list_area.height = 60;  // two rows visible (60 - 30)
   std::vector<QVObject*> objects;
-  for (int i = 0; i < 10; ++i) objects.push_back(Make(("o" + std::to_string(i)).c_str()));
+  for (int i = 0; i < 10; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "o%d", i);
+    objects.push_back(Make(name));
+  }
   CreateList(nullptr);
   ChangeObject(objects[6]);  // row 7: y = 90
   EXPECT_EQ(qv->object_list.scroll_y, 90.0);
