@@ -10,6 +10,7 @@
 #include "anim/transform.h"
 #include "anim/update_flags.h"
 #include "model/hierarchy_walk.h"
+#include "anim/frame_phase.h"
 #include "modules/dispatch.h"
 #include "shell/globals.h"
 #include "shell/shell_state.h"
@@ -46,10 +47,10 @@ void MotionStep(QVObject* obj, double time) {
   m.previous_world[1] = m.world_position[1];
   m.previous_world[2] = m.world_position[2];
   if (obj == qv->root) m.update_flags |= kStaleWorldPosition;
-  if (!CallHandler(nullptr, obj, QV_CATEGORY_FRAME, QV_FRAME_MOTION_BEFORE)) {
+  if (!FramePhase(obj, QV_FRAME_MOTION_BEFORE)) {
     CalculateMotion(&m, &time, m.enabled_channels, 0, m.frame_values);
   }
-  CallHandler(nullptr, obj, QV_CATEGORY_FRAME, QV_FRAME_MOTION_AFTER);
+  FramePhase(obj, QV_FRAME_MOTION_AFTER);
   SetChannels(obj, kSelectAll, m.frame_values, 0, 0);
 }
 
@@ -72,12 +73,12 @@ void InteractiveChannelStep() {
 }
 
 void WorldStep(QVObject* obj) {
-  CallHandler(nullptr, obj, QV_CATEGORY_FRAME, QV_FRAME_MATRICES_BEFORE);
+  FramePhase(obj, QV_FRAME_MATRICES_BEFORE);
   const uint32_t flags = obj->motion.update_flags;
   if (flags & kStaleLocalMatrix) UpdateLocalMatrix(obj);
   if (obj->motion.update_flags & kStaleWorldMatrix) UpdateWorldMatrix(obj);
   if (obj->motion.update_flags & kStaleWorldPosition) UpdateWorldPos(obj);
-  CallHandler(nullptr, obj, QV_CATEGORY_FRAME, QV_FRAME_MATRICES_AFTER);
+  FramePhase(obj, QV_FRAME_MATRICES_AFTER);
 }
 
 // World matrices and positions of target's tree, or of every top-level tree after `first`.

@@ -9,6 +9,7 @@
 #include "anim/update_flags.h"
 #include "model/hierarchy_walk.h"
 #include "model/named_lists.h"
+#include "anim/frame_phase.h"
 #include "modules/dispatch.h"
 #include "shell/globals.h"
 #include "tovarin/events.h"
@@ -89,7 +90,7 @@ int GoalPass(QVObject* obj, uint32_t mask) {
 
 // Steps 1 to 6 of the object step: everything but the walk into the children.
 void ObjectStepHere(QVObject* obj, uint32_t mask) {
-  CallHandler(nullptr, obj, QV_CATEGORY_FRAME, kStepBefore);
+  FramePhase(obj, kStepBefore);
   const int a = LinkedPass(obj, mask);
   const int b = LinkPass(obj, mask);
   const int c = GoalPass(obj, mask);
@@ -101,7 +102,7 @@ void ObjectStepHere(QVObject* obj, uint32_t mask) {
       if (!(child->eval_flags & kEvalReapplied)) Reapply(child);
     }
   }
-  CallHandler(nullptr, obj, QV_CATEGORY_FRAME, kStepAfter);
+  FramePhase(obj, kStepAfter);
 }
 
 // The object step of root and, in hierarchy order, of its whole subtree.

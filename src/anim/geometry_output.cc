@@ -4,6 +4,7 @@
 #include "anim/transform.h"
 #include "anim/update_flags.h"
 #include "model/hierarchy_walk.h"
+#include "anim/frame_phase.h"
 #include "modules/dispatch.h"
 #include "shell/shell_state.h"
 #include "tovarin/events.h"
@@ -61,14 +62,14 @@ void Place(const double p[3], const double pivot[3], const QVMatrix m, const dou
 void OutputStep(QVObject* obj) {
   ApplyEffectRequests(obj);
   if (!(obj->motion.update_flags & kOutputBits)) return;
-  if (!CallHandler(nullptr, obj, QV_CATEGORY_FRAME, QV_FRAME_FINAL_BEFORE)) {
+  if (!FramePhase(obj, QV_FRAME_FINAL_BEFORE)) {
     if (obj->geometry) {
       MoveGeometryPoints(obj);
     } else {
       obj->motion.update_flags &= ~(kChangedOrientation | kChangedPosition);
     }
   }
-  CallHandler(nullptr, obj, QV_CATEGORY_FRAME, QV_FRAME_FINAL_AFTER);
+  FramePhase(obj, QV_FRAME_FINAL_AFTER);
 }
 
 }  // namespace

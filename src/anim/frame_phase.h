@@ -1,0 +1,17 @@
+// Frame phases sent to an object's own handler module during the per-object steps of a frame.
+#pragma once
+
+#include <cstdint>
+
+#include "modules/dispatch.h"
+#include "tovarin/events.h"
+#include "tovarin/instance.h"
+#include "tovarin/object.h"
+
+// CallHandler(null, obj, 10, flag). Most objects have no handler bound; they are answered here
+// without the dispatch call, which the per-object steps would otherwise make eight times per
+// object and frame.
+inline int32_t FramePhase(QVObject* obj, uint32_t flag) {
+  if (!obj->modules || !obj->modules->handler) return 0;
+  return CallHandler(nullptr, obj, QV_CATEGORY_FRAME, flag);
+}
