@@ -94,16 +94,19 @@ Record* Tail(Record* head) {
 // Loads every module of `folder` that exports `symbol` into the list headed by `head`, calling
 // `init(record, entry)` for each. False when a record could not be allocated (the message has
 // been shown): loading of this kind ends there.
+// Libraries opened without the entry symbol of the kind being loaded stay open in `probed` until
+// every kind has been loaded: a mode or handler library is probed as a function library first,
+// and closing it in between would unload and reload it together with what it depends on.
 template <typename Record, typename Init>
 bool LoadFolder(Record* head, const std::string& base, const char* folder, const char* symbol,
-                Init init) {
+                std::vector<void*>& probed, Init init) {
   for (const ModuleFile& file : ModuleFiles(base, folder)) {
     // Not a loadable shared object, or not a module of this kind: skipped without a word.
     void* handle = dlopen(file.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) continue;
     void* entry = dlsym(handle, symbol);
     if (!entry) {
-      dlclose(handle);
+      probed.push_back(handle);
       continue;
     }
     auto* record = static_cast<Record*>(QVCalloc(1, sizeof(Record)));
@@ -123,9 +126,9 @@ bool LoadFolder(Record* head, const std::string& base, const char* folder, const
   return true;
 }
 
-void LoadFunctionLibraries(QVWorkspace* ws, const std::string& base) {
+void LoadFunctionLibraries(QVWorkspace* ws, const std::string& base, std::vector<void*>& probed) {
   for (const char* folder : kLibraryFolders) {
-    bool ok = LoadFolder(&ws->library_list, base, folder, QV_ENTRY_FUNCTION,
+    bool ok = LoadFolder(&ws->library_list, base, folder, QV_ENTRY_FUNCTION, probed,
                          [ws](QVFunctionLibrary* record, void* entry) {
                            BeginFunction();  // nothing left over from the previous module
                            reinterpret_cast<QVInitFunctionEntry>(entry)(ws, record);
@@ -136,19 +139,20 @@ void LoadFunctionLibraries(QVWorkspace* ws, const std::string& base) {
   }
 }
 
-void LoadHandlers(QVWorkspace* ws, const std::string& base) {
-  LoadFolder(&ws->handler_list, base, kHandlerFolder, QV_ENTRY_HANDLER,
+void LoadHandlers(QVWorkspace* ws, const std::string& base, std::vector<void*>& probed) {
+  LoadFolder(&ws->handler_list, base, kHandlerFolder, QV_ENTRY_HANDLER, probed,
              [ws](QVHandler* record, void* entry) {
                reinterpret_cast<QVInitHandlerEntry>(entry)(ws, record);
                ws->handler_count += 1;
              });
 }
 
-void LoadModes(QVWorkspace* ws, const std::string& base) {
-  LoadFolder(&ws->mode_list, base, kModeFolder, QV_ENTRY_MODE, [ws](QVMode* record, void* entry) {
-    reinterpret_cast<QVInitModeEntry>(entry)(ws, record);
-    ws->mode_count += 1;
-  });
+void LoadModes(QVWorkspace* ws, const std::string& base, std::vector<void*>& probed) {
+  LoadFolder(&ws->mode_list, base, kModeFolder, QV_ENTRY_MODE, probed,
+             [ws](QVMode* record, void* entry) {
+               reinterpret_cast<QVInitModeEntry>(entry)(ws, record);
+               ws->mode_count += 1;
+             });
 }
 
 // Calls each record's exit (never a null one), lets `release` free what the workspace keeps in
@@ -224,9 +228,11 @@ int LoadModulesFrom(QVWorkspace* ws, const std::string& base) {
   moduleLoadReport = {};
   if (!ws) return 0;
   if (!base.empty()) {
-    LoadFunctionLibraries(ws, base);
-    LoadHandlers(ws, base);
-    LoadModes(ws, base);
+    std::vector<void*> probed;
+    LoadFunctionLibraries(ws, base, probed);
+    LoadHandlers(ws, base, probed);
+    LoadModes(ws, base, probed);
+    for (void* handle : probed) dlclose(handle);
   }
   moduleLoadReport.mode_ordering_runs = OrderModes(ws);
   LinkHandlersAndEffects(ws);
