@@ -48,29 +48,6 @@ double Distance3(const double a[3], const double b[3]) {
 
 bool IsZero3(const double v[3]) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; }
 
-double ClampUnit(double x) { return x > 1.0 ? 1.0 : (x < -1.0 ? -1.0 : x); }
-
-// The rotation (row-vector matrix) that turns unit direction a onto unit direction b by the
-// shortest way, through the quaternion of axis a x b; opposite directions turn half way round an
-// axis square to a.
-void AlignmentMatrix(const double a[3], const double b[3], QVMatrix r) {
-  const double cos_angle = ClampUnit(Dot3(a, b));
-  double axis[3];
-  Cross3(a, b, axis);
-  if (IsZero3(axis) && cos_angle < 0.0) {
-    const double up_y[3] = {0.0, 1.0, 0.0};
-    const double up_x[3] = {1.0, 0.0, 0.0};
-    const double* up = (a[0] == 0.0 && a[2] == 0.0) ? up_x : up_y;
-    const double along = Dot3(up, a);
-    for (int i = 0; i < 3; ++i) axis[i] = up[i] - along * a[i];
-  }
-  Normalize(axis);
-  const double half = std::acos(cos_angle) * 0.5;
-  const double s = std::sin(half);
-  const double q[4] = {axis[0] * s, axis[1] * s, axis[2] * s, std::cos(half)};
-  MatrixFromQuat(q, r);
-}
-
 double Weight(const QVObject* link, int channel) {
   return 1.0 - static_cast<double>(link->motion.stiffness[channel]);
 }

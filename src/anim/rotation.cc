@@ -122,14 +122,7 @@ void MatrixFromQuat(const double q[4], QVMatrix m) {
   m[2][2] = 1.0 - xx - yy;
 }
 
-void CreateAlignmentHPB(double a[3], double b[3], double hpb[3]) noexcept {
-  Normalize(a);
-  Normalize(b);
-  if (IsZero3(a) || IsZero3(b)) {
-    // Nothing to turn from or to.
-    hpb[0] = hpb[1] = hpb[2] = 0.0;
-    return;
-  }
+void AlignmentMatrix(const double a[3], const double b[3], QVMatrix r) {
   const double cos_angle = ClampUnit(Dot3(a, b));
   double axis[3];
   Cross3(a, b, axis);
@@ -146,8 +139,19 @@ void CreateAlignmentHPB(double a[3], double b[3], double hpb[3]) noexcept {
   const double half = std::acos(cos_angle) * 0.5;
   const double s = std::sin(half);
   const double q[4] = {axis[0] * s, axis[1] * s, axis[2] * s, std::cos(half)};
+  MatrixFromQuat(q, r);
+}
+
+void CreateAlignmentHPB(double a[3], double b[3], double hpb[3]) noexcept {
+  Normalize(a);
+  Normalize(b);
+  if (IsZero3(a) || IsZero3(b)) {
+    // Nothing to turn from or to.
+    hpb[0] = hpb[1] = hpb[2] = 0.0;
+    return;
+  }
   QVMatrix m;
-  MatrixFromQuat(q, m);
+  AlignmentMatrix(a, b, m);
   GetHPBFromMatrix(m, hpb);
 }
 

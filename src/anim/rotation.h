@@ -20,6 +20,11 @@ QV_EXTERN_C void FindBank(double v[3], double a, double b, double c, double d) n
 // normalises a and b in place. A zero a or b gives no rotation; opposite directions give a half
 // turn about an axis square to a (about y when a is not vertical).
 QV_EXTERN_C void CreateAlignmentHPB(double a[3], double b[3], double hpb[3]) noexcept;
+
+// The rotation (row-vector matrix) that turns unit direction a onto unit direction b the
+// shortest way, built through the quaternion of axis a x b; opposite directions turn half way
+// round an axis square to a.
+void AlignmentMatrix(const double a[3], const double b[3], QVMatrix r);
 // Spherical interpolation between the orientations held in entries 3-5 (heading, pitch, bank)
 // of the channel arrays a and b: t = 0 gives a, t = 1 gives b. Returns 1.0.
 QV_EXTERN_C double QuatTweenRot(double t, const double* a, const double* b,
