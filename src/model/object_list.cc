@@ -12,11 +12,10 @@
 #include "modules/dispatch.h"
 #include "shell/globals.h"
 #include "shell/host_services.h"
+#include "tovarin/events.h"
 
 namespace {
 
-constexpr int32_t kCategoryList = 0;
-constexpr uint32_t kBuildList = 0x1;
 
 bool IsLocked(const QVObject* obj) { return (obj->eval_flags & QV_EVAL_LOCKED) != 0; }
 
@@ -192,7 +191,7 @@ void RecomputeWidth(QVList* list) {
 
 // The active mode may build a list of its own; then only the width is brought up to date.
 bool ModeBuildsList() {
-  if (!CallMode(nullptr, qv->active_mode, kCategoryList, kBuildList)) return false;
+  if (!CallMode(nullptr, qv->active_mode, QV_CATEGORY_LIST, QV_LIST_BUILD)) return false;
   if (qv->current_list) RecomputeWidth(qv->current_list);
   return true;
 }

@@ -9,14 +9,10 @@
 #include "modules/dispatch.h"
 #include "shell/globals.h"
 #include "shell/refresh.h"
+#include "tovarin/events.h"
 
 namespace {
 
-constexpr int32_t kCategoryObjects = 11;
-constexpr uint32_t kDeselecting = 0x200000;
-constexpr uint32_t kSelecting = 0x80000;
-constexpr uint32_t kDeselected = 0x400000;
-constexpr uint32_t kSelected = 0x100000;
 constexpr int32_t kSameKind = 1024;
 constexpr int32_t kOtherKind = 256;
 
@@ -96,8 +92,8 @@ void PutActiveChannelFirst() {
 }
 
 void Notify(QVObject* obj, uint32_t flag) {
-  NotifyObject(nullptr, obj, kCategoryObjects, flag);
-  ProcessModes(nullptr, obj, kCategoryObjects, flag);
+  NotifyObject(nullptr, obj, QV_CATEGORY_OBJECT, flag);
+  ProcessModes(nullptr, obj, QV_CATEGORY_OBJECT, flag);
 }
 
 bool KindDiffers(const QVObject* a, const QVObject* b) {
@@ -147,8 +143,8 @@ int32_t ChangeObject(QVObject* obj) noexcept {
   if (obj->list_item && list.active_item == obj->list_item) return 0;
   QVObject* previous = list.active_item ? list.active_item->object : nullptr;
 
-  if (previous) Notify(previous, kDeselecting);
-  Notify(obj, kSelecting);
+  if (previous) Notify(previous, QV_OBJECT_DESELECTING);
+  Notify(obj, QV_OBJECT_SELECTING);
   bool differs = KindDiffers(obj, previous);
   if (differs) UpdateQVInterface(kRefreshModeDeactivate);
 
@@ -157,7 +153,7 @@ int32_t ChangeObject(QVObject* obj) noexcept {
   for (QVObject* a = obj->parent; a; a = a->parent) a->list_flags &= ~QV_LIST_CHILDREN_COLLAPSED;
   if (obj->list_item) ScrollToRow(obj->list_item);
 
-  if (previous) Notify(previous, kDeselected);
-  Notify(obj, kSelected);
+  if (previous) Notify(previous, QV_OBJECT_DESELECTED);
+  Notify(obj, QV_OBJECT_SELECTED);
   return differs ? kOtherKind : kSameKind;
 }

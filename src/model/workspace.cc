@@ -10,6 +10,7 @@
 #include "shell/globals.h"
 #include "shell/host_services.h"
 #include "shell/registry.h"
+#include "tovarin/events.h"
 
 namespace {
 
@@ -18,9 +19,6 @@ void* ModuleAlloc(size_t count, size_t size) { return std::calloc(count, size); 
 void ModuleRelease(void* memory) { std::free(memory); }
 void* ModuleResize(void* memory, size_t size) { return std::realloc(memory, size); }
 
-// Start-up event sent to every mode once the modules are loaded.
-constexpr int32_t kCategoryWorkspace = 31;
-constexpr uint32_t kWorkspaceAllocated = 0x2;
 
 }  // namespace
 
@@ -44,7 +42,7 @@ int AllocateWorkspace() {
   qv = record;
 
   LoadModules(qv);
-  ProcessModes(nullptr, nullptr, kCategoryWorkspace, kWorkspaceAllocated);
+  ProcessModes(nullptr, nullptr, QV_CATEGORY_SESSION, QV_SESSION_MODULES_LOADED);
   return HOST_AFUNC_OK;
 }
 

@@ -22,12 +22,11 @@
 #include "shell/shell_state.h"
 #include "views/item_list_view.h"
 #include "views/view_window.h"
+#include "tovarin/events.h"
 
 namespace {
 
 constexpr const char* kPanelTitle = "tovarin 1.5";
-constexpr int32_t kCategoryInterface = 31;
-constexpr int32_t kCategorySession = 30;
 constexpr int32_t kPanelOpenFlags = 0x1c;
 
 void SetPanelInt(uint32_t tag, int32_t value) {
@@ -122,7 +121,7 @@ void BuildPanel() {
   SetMainPanelCallbacks();
   CreateItemListView();
   CreateMainPanelControls();
-  ProcessModes(nullptr, nullptr, kCategoryInterface, 0x4);
+  ProcessModes(nullptr, nullptr, QV_CATEGORY_SESSION, QV_SESSION_INTERFACE_BUILT);
   CreateModuleInterfaces();
   CreatePlaybackControls();
   SetPanelInt(HOST_PAN_W, iPanel_Size_W);
@@ -136,7 +135,7 @@ void FirstPass() {
   shell.first_pass_done = 1;
   SetInterfaceConfiguration(0);
   UpdateQVInterface(kRefreshFields);
-  ProcessModes(nullptr, nullptr, kCategorySession, 0x10);
+  ProcessModes(nullptr, nullptr, QV_CATEGORY_MAIN_LOOP, QV_LOOP_PASS);
 }
 
 void MainLoop() {
@@ -155,7 +154,7 @@ void MainLoop() {
 
 void TearDown() {
   if (workspaceHooks.save_config) workspaceHooks.save_config(shell.config_path.c_str());
-  ProcessModes(nullptr, nullptr, kCategorySession, 0x20);
+  ProcessModes(nullptr, nullptr, QV_CATEGORY_MAIN_LOOP, QV_LOOP_ENDED);
   QV_PAN->destroy(QV_PANID);
   QV_PANID = nullptr;
   wHDC = nullptr;  // released: the next activation takes a fresh one

@@ -10,19 +10,9 @@
 #include "shell/shell_state.h"
 #include "views/item_list_view.h"
 #include "views/view_window.h"
+#include "tovarin/events.h"
 
 namespace {
-
-// Playback events (category 15).
-constexpr int32_t kCategoryPlayback = 15;
-constexpr uint32_t kStopped = 0x10;
-constexpr uint32_t kStarting = 0x20;
-constexpr uint32_t kForwardStart = 0x80;
-constexpr uint32_t kBackwardStart = 0x100;
-constexpr uint32_t kForwardFrame = 0x200;
-constexpr uint32_t kBackwardFrame = 0x400;
-constexpr uint32_t kForwardShown = 0x800;
-constexpr uint32_t kBackwardShown = 0x1000;
 
 // A frame number computed in doubles, brought into int32 range. A non-finite or out-of-range
 // value (a huge tick gap, a module that wrote a wild dFPS) ends up past the range end instead
@@ -44,13 +34,13 @@ void PlayFrame(QVObject* object, uint32_t frame_flag, uint32_t shown_flag,
                int32_t* panel_result) {
   dAnim_Clock = iCurrent;
   iGL_Render = 3;
-  if (!NotifyModes(nullptr, object, kCategoryPlayback, frame_flag)) {
+  if (!NotifyModes(nullptr, object, QV_CATEGORY_PLAYBACK, frame_flag)) {
     Perform_Frame(qv->root, dAnim_Clock);
   }
   RedrawViewWindow();
   if (hostStage && hostStage->frame_shown) hostStage->frame_shown();
   if (ModeRefreshesList()) RefreshListView(1);
-  ProcessModes(nullptr, object, kCategoryPlayback, shown_flag);
+  ProcessModes(nullptr, object, QV_CATEGORY_PLAYBACK, shown_flag);
   *panel_result = QV_PAN->handle(QV_PANID, 0);
 }
 
@@ -81,7 +71,7 @@ void PlaybackPass(int32_t* panel_result, bool real_time) {
   QVObject* object = active->object;
 
   if (iPlay == 0) {
-    ProcessModes(nullptr, object, kCategoryPlayback, kStopped);
+    ProcessModes(nullptr, object, QV_CATEGORY_PLAYBACK, QV_PLAY_RUN_A);
     return;
   }
   if (shell.edit_drag > 0) shell.edit_drag--;
@@ -91,25 +81,25 @@ void PlaybackPass(int32_t* panel_result, bool real_time) {
     shell.playback_start_frame = iCurrent;
     shell.playback_start_tick = platform::TickMs();
   }
-  ProcessModes(nullptr, object, kCategoryPlayback, kStarting);
+  ProcessModes(nullptr, object, QV_CATEGORY_PLAYBACK, QV_PLAY_RUN_B);
 
   if (iPlay == 1) {
-    ProcessModes(nullptr, object, kCategoryPlayback, kForwardStart);
+    ProcessModes(nullptr, object, QV_CATEGORY_PLAYBACK, QV_PLAY_FORWARD_BEGIN);
     while (iCurrent <= iOut) {
       if (*panel_result < 0) break;
       if (iPlay != 1) return;
-      PlayFrame(object, kForwardFrame, kForwardShown, panel_result);
+      PlayFrame(object, QV_PLAY_FORWARD_FRAME, QV_PLAY_FORWARD_FRAME_DONE, panel_result);
       if (iCurrent == INT_MAX) break;  // every-frame stepping could not go further
       iCurrent = NextFrame(real_time, 1);
     }
     // Playback repeats from In on the next pass of the main loop until stopped.
     if (iPlay == 1) iCurrent = iIn;
   } else if (iPlay == -1) {
-    ProcessModes(nullptr, object, kCategoryPlayback, kBackwardStart);
+    ProcessModes(nullptr, object, QV_CATEGORY_PLAYBACK, QV_PLAY_BACKWARD_BEGIN);
     while (iIn <= iCurrent) {
       if (*panel_result < 0) break;
       if (iPlay != -1) return;
-      PlayFrame(object, kBackwardFrame, kBackwardShown, panel_result);
+      PlayFrame(object, QV_PLAY_BACKWARD_FRAME, QV_PLAY_BACKWARD_FRAME_DONE, panel_result);
       if (iCurrent == INT_MIN) break;
       iCurrent = NextFrame(real_time, -1);
     }

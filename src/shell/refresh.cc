@@ -14,11 +14,9 @@
 #include "shell/shell_state.h"
 #include "views/item_list_view.h"
 #include "views/view_window.h"
+#include "tovarin/events.h"
 
 namespace {
-
-constexpr int32_t kCategoryPlayback = 15;
-constexpr uint32_t kTimeChanged = 0x80000;
 
 QVObject* ActiveObject() {
   QVListItem* item = qv ? qv->object_list.active_item : nullptr;
@@ -43,8 +41,8 @@ void RaiseOrLowerEditDrag(uint32_t flags) {
 
 void TimeChanged() {
   QVObject* object = ActiveObject();
-  if (object) NotifyObject(nullptr, object, kCategoryPlayback, kTimeChanged);
-  ProcessModes(nullptr, object, kCategoryPlayback, kTimeChanged);
+  if (object) NotifyObject(nullptr, object, QV_CATEGORY_PLAYBACK, QV_PLAY_TIME_CHANGED);
+  ProcessModes(nullptr, object, QV_CATEGORY_PLAYBACK, QV_PLAY_TIME_CHANGED);
   shell.restart_clock = 1;
 }
 
