@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "anim/interpolation.h"
+#include "anim/key_index.h"
 #include "model/motion.h"
 #include "model/path_length.h"
 #include "tovarin/list.h"
@@ -55,9 +56,9 @@ class BenchMotion {
 
 // Memory of one key: the record, its thirteen hot spots, and its share of the key-time index (an
 // index and a time per distinct set of holding keys: one set here, where every key holds every
-// channel; twelve at most).
-constexpr double kKeyBytes =
-    sizeof(QVKey) + 13 * sizeof(QVHotSpot) + sizeof(int32_t) + sizeof(double);
+// channel; twelve at most) and of the segment tables (one segment per channel it holds).
+constexpr double kKeyBytes = sizeof(QVKey) + 13 * sizeof(QVHotSpot) + sizeof(int32_t) +
+                             sizeof(double) + QV_CHANNELS * sizeof(KeyIndex::Segment);
 // Memory of one object apart from its keys: the record, its list item and the motion's hot spots.
 constexpr double kObjectBytes = sizeof(QVObject) + sizeof(QVListItem) + 13 * sizeof(QVHotSpot);
 

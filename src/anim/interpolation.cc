@@ -62,6 +62,77 @@ bool SamePosition(const QVKey& a, const QVKey& b) {
   return std::memcmp(a.value, b.value, 3 * sizeof(double)) == 0;
 }
 
+// Channel c from its segment table, exactly as EvaluateOne computes it from the keys. False
+// (and *value untouched) where the table cannot answer: the caller then reads the keys.
+bool EvaluateFromTable(const QVMotion& motion, const KeyIndex& index, int c, double t_requested,
+                       int32_t no_ease, double* value) {
+  KeyIndex::SegmentTable segments;
+  if (!index.Segments(motion, c, &segments)) return false;
+  const uint32_t n = segments.count;
+  double t = t_requested;
+  double offset = 0.0;
+  // During playback the time mostly falls in the segment found last, which lies within the
+  // keys: no end behaviour applies and the first and last segments need not be read.
+  uint32_t pos = index.Hint(c);
+  if (!(pos < n && segments[pos].t0 < t && t <= segments[pos].t1)) {
+    const KeyIndex::Segment& first = segments[0];
+    const KeyIndex::Segment& last = segments[n - 1];
+    const int16_t behaviour = motion.end_behaviour[c];
+    const bool moved = ApplyEndBehaviour(behaviour, first.t1, last.t1, &t);
+    if (behaviour == kEndOffsetRepeat && moved) {
+      offset = (last.v1 - first.v1) * std::trunc(t_requested / last.t1);
+    }
+    if (t > last.t1) {
+      *value = last.v1;
+      return true;
+    }
+    if (t < first.t1) {
+      *value = first.v1;
+      return true;
+    }
+    if (std::isnan(t)) return false;  // the walk decides what a NaN time finds
+    pos = index.Locate(c, segments, t);
+  }
+  const KeyIndex::Segment& g = segments[pos];
+  if (g.t1 == t) {
+    *value = g.v1 + offset;
+    return true;
+  }
+  if (pos == 0) return false;  // t is the first key's time, answered above
+  if (g.kind & (KeyIndex::kSegmentStepped | KeyIndex::kSegmentHold)) {
+    *value = g.v0 + offset;
+    return true;
+  }
+
+  double dt = static_cast<float>(g.t1 - g.t0);
+  double u_num = static_cast<float>(t - g.t0);
+  if (!std::isfinite(dt) || !std::isfinite(u_num)) {
+    dt = g.t1 - g.t0;
+    u_num = t - g.t0;
+  }
+  if (dt == 0.0) {
+    *value = g.v0 + offset;
+    return true;
+  }
+  double u = u_num / dt;
+  const bool linear = g.kind & KeyIndex::kSegmentLinear;
+  if (!linear) {
+    const double warped = Bezier(g.t0, g.t1, g.time_out, g.time_in, u);
+    u = (warped - g.t0) / dt;
+  }
+  if (no_ease == 0) {
+    u = Bezier01((g.ease_out + 1.0) * kEaseThird, (2.0 - g.ease_in) * kEaseThird, u);
+    if (u > 1.0) u = 1.0;
+    if (u < 0.0) u = 0.0;
+  }
+  if (linear) {
+    *value = g.v0 + (g.v1 - g.v0) * u + offset;
+  } else {
+    *value = Bezier(g.v0, g.v1, g.value_out, g.value_in, u) + offset;
+  }
+  return true;
+}
+
 double EvaluateOne(const QVMotion& motion, const KeyIndex* index, int c, double t_requested,
                    uint32_t mask, int32_t no_ease) {
   const uint32_t bit = 1u << c;
@@ -78,6 +149,10 @@ double EvaluateOne(const QVMotion& motion, const KeyIndex* index, int c, double 
     return ChannelDefault(motion, c);
   }
   if (motion.channel_key_count[c] == 1) return keys[first].value[c];
+  double from_table;
+  if (index && EvaluateFromTable(motion, *index, c, t_requested, no_ease, &from_table)) {
+    return from_table;
+  }
 
   const QVKey& kf = keys[first];
   const QVKey& kl = keys[last];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -52,6 +53,86 @@ void KeyIndex::Rebuild(const QVMotion& motion) {
     }
     entry_of_[c] = entry;
   }
+  BuildSegments(motion);
+}
+
+void KeyIndex::BuildSegments(const QVMotion& motion) {
+  segments_.clear();
+  for (ChannelTable& table : tables_) table = ChannelTable();
+  // Unordered times are left to the walk, as is everything the index declines.
+  auto tabled = [this](int c) {
+    const Channel& channel = entries_[entry_of_[c]];
+    return channel.ordered && channel.keys.size() >= 2 && channel.keys.size() <= UINT32_MAX;
+  };
+  size_t total = 0;
+  for (int c = 0; c < QV_CHANNELS; ++c) {
+    if (tabled(c)) total += entries_[entry_of_[c]].keys.size();
+  }
+  segments_.resize(total);
+  size_t start = 0;
+  for (size_t e = 0; e < entries_.size(); ++e) {
+    const Channel& channel = entries_[e];
+    int members[QV_CHANNELS];
+    uint32_t m = 0;
+    for (int c = 0; c < QV_CHANNELS; ++c) {
+      if (entry_of_[c] == static_cast<int>(e) && tabled(c)) members[m++] = c;
+    }
+    if (m == 0) continue;
+    const size_t n = channel.keys.size();
+    for (uint32_t j = 0; j < m; ++j) {
+      const int c = members[j];
+      ChannelTable& table = tables_[c];
+      table.entry = static_cast<int>(e);
+      table.offset = static_cast<uint32_t>(start + j);
+      table.count = static_cast<uint32_t>(n);
+      table.stride = m;
+      table.first_key = channel.keys.front();
+      table.last_key = channel.keys.back();
+      table.usable = table.first_key == motion.channel_first_key[c] &&
+                     table.last_key == motion.channel_last_key[c];
+      for (size_t i = 0; i < n; ++i) {
+        const QVKey& kk = keys_[channel.keys[i]];
+        const QVKey& kp = keys_[channel.keys[i == 0 ? 0 : i - 1]];
+        Segment& s = segments_[start + i * m + j];
+        s.t0 = kp.time;
+        s.t1 = kk.time;
+        s.v0 = kp.value[c];
+        s.v1 = kk.value[c];
+        s.time_out = kp.time_out[c];
+        s.time_in = kk.time_in[c];
+        s.value_out = kp.value_out[c];
+        s.value_in = kk.value_in[c];
+        s.ease_out = kp.ease_out[c];
+        s.ease_in = kk.ease_in[c];
+        s.kind = 0;
+        if (kp.flags[c] & QV_KEY_STEPPED) s.kind |= kSegmentStepped;
+        if (kk.flags[c] & QV_KEY_LINEAR) s.kind |= kSegmentLinear;
+        if (c < 3 && (kp.channel_mask & QV_POSITION_CHANNELS) &&
+            (kk.channel_mask & QV_POSITION_CHANNELS) &&
+            std::memcmp(kp.value, kk.value, 3 * sizeof(double)) == 0) {
+          s.kind |= kSegmentHold;
+        }
+      }
+    }
+    start += n * m;
+  }
+}
+
+uint32_t KeyIndex::Search(const ChannelTable& table, const SegmentTable& segments,
+                          double t) const {
+  // The lower bound of the key times, in the entry's compact array.
+  const Channel& channel = entries_[table.entry];
+  const size_t n = segments.count;
+  const double* times = channel.times.data();
+  size_t pos = static_cast<size_t>(std::lower_bound(times, times + n, t) - times);
+  if (pos >= n) pos = n - 1;
+  if (pos > 0) {
+    // Channels held by the same keys are usually evaluated next at the same time.
+    for (const ChannelTable& other : tables_) {
+      if (other.entry == table.entry && other.count == n) other.hint = static_cast<uint32_t>(pos);
+    }
+  }
+  return static_cast<uint32_t>(pos);
 }
 
 bool KeyIndex::FindSegment(const QVMotion& motion, int c, double t, int32_t* k,

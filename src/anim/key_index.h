@@ -2,6 +2,12 @@
 // segment around a time costs a binary search (or nothing, when the time falls in the segment
 // found last) instead of a walk from key 0. UpdateKeys rebuilds it; it answers exactly what the
 // walk would, and declines (the caller then walks) whenever it cannot be sure of that.
+//
+// Beside it, a compact segment table per channel: for each holding key, the operands that the
+// evaluation of the segment ending at that key reads (both keys' times and values, the handles,
+// the eases and the stepped, linear and position-hold decisions), so that evaluating a channel
+// reads one small record instead of two whole keys. Like the handles, the table is derived from
+// the keys as they were at the last UpdateKeys.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +17,22 @@
 
 class KeyIndex {
  public:
-  // Rebuilds the index from the motion's keys and derived per-channel first/last keys.
+  // The operands of the segment from holding key p to holding key k (for the first holding key,
+  // p is the key itself).
+  struct alignas(64) Segment {  // one cache line
+    double t0, t1;  // key times of p and k
+    double v0, v1;  // the channel's values at p and k
+    float time_out, time_in;    // p.time_out[c], k.time_in[c]
+    float value_out, value_in;  // p.value_out[c], k.value_in[c]
+    float ease_out, ease_in;    // p.ease_out[c], k.ease_in[c]
+    uint32_t kind;              // kSegment... bits
+  };
+  static constexpr uint32_t kSegmentStepped = 1;  // p is stepped on the channel
+  static constexpr uint32_t kSegmentLinear = 2;   // k makes the segment linear
+  static constexpr uint32_t kSegmentHold = 4;     // a position channel between equal positions
+
+  // Rebuilds the index and the segment tables from the motion's keys and derived per-channel
+  // first/last keys (handles included: call after they are computed). Throws std::bad_alloc.
   void Rebuild(const QVMotion& motion);
 
   // For channel c at time t (t within the channel's first and last key times): k = the first
@@ -20,6 +41,48 @@ class KeyIndex {
   // any more or the channel's key times are not in order; the caller then walks the keys.
   bool FindSegment(const QVMotion& motion, int channel, double t, int32_t* k, int32_t* p) const;
 
+  // One channel's segments; channels held by the same keys have theirs interleaved, so that
+  // the segments of all of them at one time lie side by side.
+  struct SegmentTable {
+    const Segment* base;
+    uint32_t count;   // holding keys, one segment each
+    uint32_t stride;  // distance between a channel's consecutive segments
+    const Segment& operator[](uint32_t i) const { return base[static_cast<size_t>(i) * stride]; }
+  };
+
+  // The segment table of channel c when it may stand in for the keys: built from the motion's
+  // current key array, times in order, at least two holding keys, the same first and last keys
+  // as the motion's derived data. False otherwise.
+  bool Segments(const QVMotion& motion, int channel, SegmentTable* out) const {
+    const ChannelTable& table = tables_[channel];
+    if (!table.usable || motion.keys != keys_ || motion.key_count != key_count_ ||
+        table.first_key != motion.channel_first_key[channel] ||
+        table.last_key != motion.channel_last_key[channel]) {
+      return false;
+    }
+    out->base = segments_.data() + table.offset;
+    out->count = table.count;
+    out->stride = table.stride;
+    return true;
+  }
+  // The segment found last for channel c.
+  uint32_t Hint(int channel) const { return tables_[channel].hint; }
+  // The position of the segment holding t (t not NaN, within the first and last key times) in
+  // channel c's table: the first whose end time is not below t, the last when none is. Tries the
+  // segment found last, then the next one, before searching.
+  uint32_t Locate(int channel, const SegmentTable& segments, double t) const {
+    const ChannelTable& table = tables_[channel];
+    const uint32_t n = segments.count;
+    uint32_t hint = table.hint;
+    if (hint < n && segments[hint].t0 < t && t <= segments[hint].t1) return hint;
+    ++hint;
+    if (hint < n && segments[hint].t0 < t && t <= segments[hint].t1) {
+      table.hint = hint;
+      return hint;
+    }
+    return Search(table, segments, t);
+  }
+
  private:
   struct Channel {
     std::vector<int32_t> keys;  // indices of the holding keys, in index order
@@ -27,12 +90,27 @@ class KeyIndex {
     bool ordered = false;       // times non-decreasing and none NaN: binary search is exact
     mutable size_t hint = 1;    // the segment found last: (keys[hint - 1], keys[hint]]
   };
+  struct ChannelTable {
+    uint32_t offset = 0;  // first segment in segments_
+    uint32_t count = 0;   // holding keys
+    uint32_t stride = 1;
+    int32_t first_key = -1;
+    int32_t last_key = -1;
+    bool usable = false;
+    mutable uint32_t hint = 1;  // the segment found last for this channel
+    int entry = 0;              // the index entry of the channel's holding keys
+  };
+  void BuildSegments(const QVMotion& motion);
+  uint32_t Search(const ChannelTable& table, const SegmentTable& segments, double t) const;
+
   const QVKey* keys_ = nullptr;  // the array and count the index was built from
   int32_t key_count_ = 0;
   // Channels held by the same keys (the usual case) share one entry, so evaluating them all at
   // one time searches once and the others find the segment at the hint.
   std::vector<Channel> entries_;
   int entry_of_[QV_CHANNELS] = {};
+  ChannelTable tables_[QV_CHANNELS];
+  std::vector<Segment> segments_;  // every channel's table
 };
 
 // The index of a motion, kept beside it (motions are shared records whose blocks modules may

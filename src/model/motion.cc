@@ -187,7 +187,6 @@ void UpdateKeys(QVMotion* motion) noexcept {
                                            keys[motion->channel_last_key[c]].time);
     }
   }
-  RebuildKeyIndex(motion);
 
   // Selection counts follow the keys' channel hot spots, which keep their marks across a
   // rebuild (a count reset to 0 would leave selected keys uncounted).
@@ -196,6 +195,8 @@ void UpdateKeys(QVMotion* motion) noexcept {
     ComputeHandles(motion, keys, c);
     motion->selected_per_channel[c] = 0;
   }
+  // After the handles: the index's segment tables hold them.
+  RebuildKeyIndex(motion);
   for (int32_t k = 0; k < key_count; ++k) {
     if (!keys[k].channel_hotspots) continue;
     for (int c = 0; c < QV_CHANNELS; ++c) {

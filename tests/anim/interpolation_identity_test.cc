@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,7 +60,7 @@ void ExpectSame(QVMotion* m, double time, uint32_t mask, int no_ease) {
   double fast[QV_CHANNELS], walked[QV_CHANNELS];
   double t = time;
   CalculateMotion(m, &t, mask, no_ease, fast);
-  ASSERT_EQ(t, time) << "the time must come back unchanged";
+  ASSERT_EQ(std::memcmp(&t, &time, sizeof t), 0) << "the time must come back unchanged";
   anim_test::ReferenceCalculateMotion(m, time, mask, no_ease, walked);
   for (int c = 0; c < QV_CHANNELS; ++c) {
     ASSERT_EQ(std::memcmp(&fast[c], &walked[c], sizeof(double)), 0)
@@ -96,6 +98,135 @@ TEST(InterpolationIdentity, MatchesTheWalkFromKeyZeroBitForBit) {
       keys[1].time = (keys[0].time + keys[2].time) / 2;
       UpdateKeys(m);
       for (double t = first - 1; t < last + 1; t += 0.53) ExpectSame(m, t, QV_ALL_CHANNELS, 0);
+    }
+  }
+}
+
+// Playback, scrubbing with random masks, and exactly on and either side of every key.
+void ExpectSameEverywhere(std::mt19937& random, QVMotion* m) {
+  const double first = m->keys[0].time, last = m->keys[m->key_count - 1].time;
+  for (double t = first - 2; t < last + 2; t += 0.61) ExpectSame(m, t, QV_ALL_CHANNELS, 0);
+  std::uniform_real_distribution<double> anywhere(first - 10, last + 3 * (last - first) + 10);
+  std::uniform_int_distribution<uint32_t> mask(0, 0xfff);
+  for (int i = 0; i < 100; ++i) ExpectSame(m, anywhere(random), mask(random), i & 1);
+  for (int k = 0; k < m->key_count; ++k) {
+    const double kt = m->keys[k].time;
+    ExpectSame(m, kt, QV_ALL_CHANNELS, 0);
+    ExpectSame(m, std::nextafter(kt, -1e300), QV_ALL_CHANNELS, 0);
+    ExpectSame(m, std::nextafter(kt, 1e300), QV_ALL_CHANNELS, 1);
+  }
+}
+
+// A motion block copied the way a module copies or loads one: the record byte for byte, then a
+// key array of its own.
+QVMotion* ModuleCopy(const QVMotion* src) {
+  auto* copy = static_cast<QVMotion*>(std::calloc(1, sizeof(QVMotion)));
+  std::memcpy(copy, src, sizeof *copy);
+  copy->keys = static_cast<QVKey*>(std::calloc(src->key_count, sizeof(QVKey)));
+  std::memcpy(copy->keys, src->keys, sizeof(QVKey) * src->key_count);
+  return copy;
+}
+
+void FreeCopy(QVMotion* copy) {
+  ReleaseMotion(copy);
+  std::free(copy);
+}
+
+TEST(InterpolationIdentity, MatchesAfterEditsInsertionsDeletionsAndCopies) {
+  for (unsigned seed = 100; seed < 120; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const int count = std::uniform_int_distribution<int>(3, 40)(random);
+    Curve curve(RandomKeys(random, count));
+    QVMotion* m = curve.motion();
+    Randomise(random, m);
+    ExpectSameEverywhere(random, m);
+
+    // Values, flags and masks edited, then UpdateKeys.
+    std::uniform_int_distribution<int> any_key(0, m->key_count - 1), any_channel(0, 11);
+    for (int i = 0; i < 5; ++i) {
+      QVKey& key = m->keys[any_key(random)];
+      const int c = any_channel(random);
+      key.value[c] = -key.value[c] + 1.0;
+      key.flags[c] = static_cast<uint16_t>(i % 3);
+      key.ease_in[c] = 0.25f * static_cast<float>(i);
+    }
+    m->keys[any_key(random)].channel_mask ^= 1u << any_channel(random);
+    UpdateKeys(m);
+    ExpectSameEverywhere(random, m);
+
+    // A key inserted between two others.
+    {
+      const int at = std::uniform_int_distribution<int>(1, m->key_count - 1)(random);
+      auto* keys = static_cast<QVKey*>(std::realloc(m->keys, sizeof(QVKey) * (m->key_count + 1)));
+      ASSERT_NE(keys, nullptr);
+      std::memmove(&keys[at + 1], &keys[at], sizeof(QVKey) * (m->key_count - at));
+      keys[at] = keys[at - 1];
+      keys[at].time = (keys[at - 1].time + keys[at + 1].time) / 2;
+      keys[at].channel_mask = std::uniform_int_distribution<uint32_t>(1, 0xfff)(random);
+      for (int c = 0; c < QV_CHANNELS; ++c) keys[at].value[c] += 3.0 * c;
+      m->keys = keys;
+      ++m->key_count;
+      UpdateKeys(m);
+      ExpectSameEverywhere(random, m);
+    }
+    // A key deleted.
+    {
+      const int at = any_key(random) % (m->key_count - 1);
+      std::memmove(&m->keys[at], &m->keys[at + 1], sizeof(QVKey) * (m->key_count - at - 1));
+      --m->key_count;
+      UpdateKeys(m);
+      ExpectSameEverywhere(random, m);
+    }
+
+    // CopyMotion gives the copy an index of its own.
+    auto* copy = static_cast<QVMotion*>(std::calloc(1, sizeof(QVMotion)));
+    ASSERT_EQ(CopyMotion(copy, m), 0);
+    ExpectSameEverywhere(random, copy);
+    FreeCopy(copy);
+
+    // A module's copy has no index until UpdateKeys, and the original keeps its own.
+    copy = ModuleCopy(m);
+    ExpectSameEverywhere(random, copy);
+    copy->keys[0].value[0] += 1.0;
+    UpdateKeys(copy);
+    ExpectSameEverywhere(random, copy);
+    ExpectSameEverywhere(random, m);
+    FreeCopy(copy);
+  }
+}
+
+TEST(InterpolationIdentity, MatchesOnDegenerateSegmentsAndNonFiniteData) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<KeySpec> keys;
+  };
+  const Case cases[] = {
+      {"repeated times", {{0, 1}, {2, 5}, {2, 7}, {2, -1}, {5, 3}}},
+      {"closer than single precision", {{0, 1}, {1, 2}, {1 + 1e-12, 8}, {3, 0}}},
+      {"times beyond single precision", {{-1e300, 1}, {0, 4}, {1e300, -2}}},
+      {"infinite and NaN values", {{0, inf}, {1, 2}, {2, nan}, {3, -inf}, {4, 1}}},
+      {"NaN key time", {{0, 1}, {nan, 2}, {2, 3}, {3, 4}}},
+      {"infinite key time", {{0, 1}, {1, 2}, {inf, 3}}},
+      {"stepped and linear", {{0, 1, QV_ALL_CHANNELS, 0, 0, 0, QV_KEY_STEPPED},
+                              {1, 2, QV_ALL_CHANNELS, 0, 0, 0, QV_KEY_LINEAR},
+                              {4, 9, QV_ALL_CHANNELS, 0.5f, -0.5f, 1, QV_KEY_LINEAR}}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    for (int16_t behaviour = 0; behaviour <= 7; ++behaviour) {
+      Curve curve(test.keys, behaviour);
+      QVMotion* m = curve.motion();
+      const double times[] = {-inf, -1e301, -1, 0, 0.5, 1, 1 + 5e-13, 1.5, 2, 2.5, 3, 3.5,
+                              4, 7, 11.25, 40, 1e299, 1e301, inf, nan};
+      for (int pass = 0; pass < 2; ++pass) {  // the second pass starts from the segments found
+        for (double t : times) {
+          ExpectSame(m, t, QV_ALL_CHANNELS, 0);
+          ExpectSame(m, t, 0x5a5, 1);
+        }
+      }
     }
   }
 }
