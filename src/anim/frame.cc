@@ -7,8 +7,10 @@
 #include "anim/geometry_output.h"
 #include "anim/ik.h"
 #include "anim/interpolation.h"
+#include "anim/key_index.h"
 #include "anim/transform.h"
 #include "anim/update_flags.h"
+#include "anim/walk_prefetch.h"
 #include "model/hierarchy_walk.h"
 #include "anim/frame_phase.h"
 #include "modules/dispatch.h"
@@ -59,12 +61,23 @@ void MotionPass(QVObject* target, double time) {
     MotionStep(target, time);
     return;
   }
-  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) MotionStep(obj, time);
+  // The key indexes of the next two objects start loading while this one is evaluated (tables
+  // two ahead, segments one ahead). The walk itself goes on from each object after its step, as
+  // a handler called in the step may change the hierarchy.
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
+    PrefetchNextInWalk(obj);
+    if (QVObject* next = NextInHierarchy(obj, true)) {
+      if (QVObject* after = NextInHierarchy(next, true)) PrefetchKeyIndex(&after->motion, 0);
+      PrefetchKeyIndex(&next->motion, 1);
+    }
+    MotionStep(obj, time);
+  }
 }
 
 // Objects whose channels follow their reference values while the interface is up.
 void InteractiveChannelStep() {
   for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
+    PrefetchNextInWalk(obj);
     QVMotion& m = obj->motion;
     if (!(m.motion_options & kInteractiveChannels)) continue;
     for (int c = 0; c < QV_CHANNELS; ++c) m.frame_values[c] = m.reference[c];
@@ -88,7 +101,10 @@ void WorldPass(QVObject* first, QVObject* target) {
     ForEachDescendant(target, WorldStep);
     return;
   }
-  for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true)) WorldStep(obj);
+  for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true)) {
+    PrefetchNextInWalk(obj);
+    WorldStep(obj);
+  }
 }
 
 }  // namespace

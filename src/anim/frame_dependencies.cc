@@ -7,6 +7,7 @@
 
 #include "anim/transform.h"
 #include "anim/update_flags.h"
+#include "anim/walk_prefetch.h"
 #include "model/hierarchy_walk.h"
 #include "model/named_lists.h"
 #include "anim/frame_phase.h"
@@ -142,6 +143,7 @@ void CatchUp(uint32_t mask, bool repeat_steps) {
   int depth = 0;
   int stepping_below = -1;  // depth of the object whose subtree is being stepped, or -1
   for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true, &depth)) {
+    PrefetchNextInWalk(obj);
     if (stepping_below >= 0 && depth <= stepping_below) stepping_below = -1;
     if (stepping_below < 0 && NeedsCatchUp(obj, mask)) stepping_below = depth;
     if (stepping_below >= 0) ObjectStepHere(obj, mask);
@@ -223,6 +225,7 @@ void RunDependencyPass(QVObject* target, uint32_t mask) {
 
   goal_index_valid = false;
   for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
+    PrefetchNextInWalk(obj);
     obj->eval_flags &= static_cast<uint8_t>(~kEvalFrameMarks);
   }
 }

@@ -3,6 +3,7 @@
 #include "anim/matrix.h"
 #include "anim/transform.h"
 #include "anim/update_flags.h"
+#include "anim/walk_prefetch.h"
 #include "model/hierarchy_walk.h"
 #include "anim/frame_phase.h"
 #include "modules/dispatch.h"
@@ -123,5 +124,8 @@ void MoveGeometryPoints(QVObject* obj) {
 }
 
 void RunOutputPass(QVObject* first) {
-  for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true)) OutputStep(obj);
+  for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true)) {
+    PrefetchNextInWalk(obj);
+    OutputStep(obj);
+  }
 }

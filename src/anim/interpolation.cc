@@ -280,6 +280,7 @@ void CalculateMotion(QVMotion* motion, double* time, uint32_t mask, int32_t no_e
     return;
   }
   const KeyIndex* index = motion->keys && motion->key_count > 1 ? FindKeyIndex(motion) : nullptr;
+  if (index) index->PrefetchHints();
   for (int c = 0; c < QV_CHANNELS; ++c) out[c] = EvaluateOne(*motion, index, c, t, mask, no_ease);
 }
 

@@ -14,9 +14,31 @@ std::unordered_map<const QVMotion*, std::unique_ptr<KeyIndex>>& Indexes() {
   return indexes;
 }
 
-// Evaluation asks for the same motion many times in a row (all channels, then the next frame).
-const QVMotion* last_motion = nullptr;
-const KeyIndex* last_index = nullptr;
+// The last few motions looked up: evaluation asks for the same motion many times in a row, and
+// a frame loads the indexes of the next objects ahead before evaluating them.
+struct Recent {
+  const QVMotion* motion = nullptr;
+  const KeyIndex* index = nullptr;
+};
+constexpr unsigned kRecent = 4;
+Recent recent[kRecent];
+unsigned recent_next = 0;
+
+void ForgetRecent() {
+  for (Recent& r : recent) r = Recent();
+}
+
+const KeyIndex* Lookup(const QVMotion* motion) {
+  for (const Recent& r : recent) {
+    if (r.motion == motion) return r.index;
+  }
+  Recent& slot = recent[recent_next++ % kRecent];
+  slot.motion = motion;
+  auto& indexes = Indexes();
+  auto found = indexes.find(motion);
+  slot.index = found == indexes.end() ? nullptr : found->second.get();
+  return slot.index;
+}
 
 }  // namespace
 
@@ -172,19 +194,22 @@ bool KeyIndex::FindSegment(const QVMotion& motion, int c, double t, int32_t* k,
   return true;
 }
 
-const KeyIndex* FindKeyIndex(const QVMotion* motion) {
-  if (motion == last_motion) return last_index;
-  auto& indexes = Indexes();
-  auto found = indexes.find(motion);
-  last_motion = motion;
-  last_index = found == indexes.end() ? nullptr : found->second.get();
-  return last_index;
+const KeyIndex* FindKeyIndex(const QVMotion* motion) { return motion ? Lookup(motion) : nullptr; }
+
+void PrefetchKeyIndex(const QVMotion* motion, int stage) {
+  const KeyIndex* index = motion ? Lookup(motion) : nullptr;
+  if (!index) return;
+  if (stage == 0) {
+    const char* bytes = reinterpret_cast<const char*>(index);
+    for (size_t at = 0; at < sizeof(KeyIndex); at += 64) __builtin_prefetch(bytes + at);
+  } else {
+    index->PrefetchHints();
+  }
 }
 
 void RebuildKeyIndex(const QVMotion* motion) {
   auto& indexes = Indexes();
-  last_motion = nullptr;
-  last_index = nullptr;
+  ForgetRecent();
   try {
     std::unique_ptr<KeyIndex>& slot = indexes[motion];
     if (!slot) slot = std::make_unique<KeyIndex>();
@@ -197,6 +222,5 @@ void RebuildKeyIndex(const QVMotion* motion) {
 
 void ReleaseKeyIndex(const QVMotion* motion) {
   Indexes().erase(motion);
-  last_motion = nullptr;
-  last_index = nullptr;
+  ForgetRecent();
 }

@@ -67,6 +67,16 @@ class KeyIndex {
   }
   // The segment found last for channel c.
   uint32_t Hint(int channel) const { return tables_[channel].hint; }
+  // Starts loading the segment found last of every channel, so that the channels' reads overlap
+  // instead of waiting one after another.
+  void PrefetchHints() const {
+    for (const ChannelTable& table : tables_) {
+      if (table.count > table.hint) {
+        __builtin_prefetch(segments_.data() + table.offset +
+                           static_cast<size_t>(table.hint) * table.stride);
+      }
+    }
+  }
   // The position of the segment holding t (t not NaN, within the first and last key times) in
   // channel c's table: the first whose end time is not below t, the last when none is. Tries the
   // segment found last, then the next one, before searching.
@@ -117,6 +127,9 @@ class KeyIndex {
 // copy or load, so the index does not live inside them). Null when none has been built or the
 // last rebuild ran out of memory.
 const KeyIndex* FindKeyIndex(const QVMotion* motion);
+// Starts loading what evaluating a motion soon will read: stage 0 its index's channel tables,
+// stage 1 (the tables already loaded) the segments each channel found last. Changes nothing.
+void PrefetchKeyIndex(const QVMotion* motion, int stage);
 // Rebuilds the motion's index; on failure the motion simply has none.
 void RebuildKeyIndex(const QVMotion* motion);
 // Forgets the motion's index; called when the motion is released.

@@ -2,13 +2,78 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cstddef>
 #include <limits>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "anim/key_index.h"
 #include "curve_fixture.h"
 #include "scan_reference.h"
+
+// Allocation through operator new fails once `new_budget` more allocations have succeeded
+// (never while it is negative), for the out-of-memory test below.
+namespace {
+int new_budget = -1;
+bool new_failed = false;
+
+void* Allocate(size_t size, size_t alignment) {
+  if (new_budget == 0) {
+    new_failed = true;
+    throw std::bad_alloc();
+  }
+  if (new_budget > 0) --new_budget;
+  if (size == 0) size = 1;
+  void* p = alignment <= alignof(std::max_align_t)
+                ? std::malloc(size)
+                : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+}  // namespace
+
+void* operator new(size_t size) { return Allocate(size, alignof(std::max_align_t)); }
+void* operator new[](size_t size) { return Allocate(size, alignof(std::max_align_t)); }
+void* operator new(size_t size, std::align_val_t a) { return Allocate(size, static_cast<size_t>(a)); }
+void* operator new[](size_t size, std::align_val_t a) {
+  return Allocate(size, static_cast<size_t>(a));
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size, alignof(std::max_align_t));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void* operator new(size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size, static_cast<size_t>(a));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t size, std::align_val_t a, const std::nothrow_t& tag) noexcept {
+  return operator new(size, a, tag);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -194,6 +259,31 @@ TEST(InterpolationIdentity, MatchesAfterEditsInsertionsDeletionsAndCopies) {
     ExpectSameEverywhere(random, m);
     FreeCopy(copy);
   }
+}
+
+// Every allocation of the index rebuild failing in turn: evaluation falls back to the keys and
+// stays exact, and the next successful UpdateKeys brings the index back.
+TEST(InterpolationIdentity, MatchesWhenTheIndexRebuildRunsOutOfMemory) {
+  std::mt19937 random(7);
+  Curve curve(RandomKeys(random, 30));
+  QVMotion* m = curve.motion();
+  Randomise(random, m);
+  bool rebuilt = false;
+  for (int budget = 0; budget < 200 && !rebuilt; ++budget) {
+    SCOPED_TRACE("allocations before the failure: " + std::to_string(budget));
+    m->keys[budget % m->key_count].value[budget % QV_CHANNELS] += 1.0;
+    new_budget = budget;
+    new_failed = false;
+    UpdateKeys(m);
+    rebuilt = !new_failed;
+    new_budget = -1;
+    EXPECT_EQ(FindKeyIndex(m) != nullptr, rebuilt);
+    ExpectSameEverywhere(random, m);
+  }
+  EXPECT_TRUE(rebuilt);
+  UpdateKeys(m);
+  ASSERT_NE(FindKeyIndex(m), nullptr);
+  ExpectSameEverywhere(random, m);
 }
 
 TEST(InterpolationIdentity, MatchesOnDegenerateSegmentsAndNonFiniteData) {
