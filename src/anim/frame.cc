@@ -61,23 +61,30 @@ void MotionPass(QVObject* target, double time) {
     MotionStep(target, time);
     return;
   }
-  // The key indexes of the next two objects start loading while this one is evaluated (tables
-  // two ahead, segments one ahead). The walk itself goes on from each object after its step, as
-  // a handler called in the step may change the hierarchy.
-  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
-    PrefetchNextInWalk(obj);
-    if (QVObject* next = NextInHierarchy(obj, true)) {
-      if (QVObject* after = NextInHierarchy(next, true)) PrefetchKeyIndex(&after->motion, 0);
-      PrefetchKeyIndex(&next->motion, 1);
-    }
+  // The key indexes and motion data of the objects a few steps ahead start loading while this
+  // one is evaluated, in stages (where the index is found, then the index, then its segments).
+  // The walk itself goes on from each object after its step, as a handler called in the step may
+  // change the hierarchy; what it visits is recorded for the next passes and frames.
+  WalkOrder& order = FrameWalkOrder();
+  size_t position = 0;
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true), ++position) {
+    PrefetchKeyIndex(MotionAddress(order.At(position + 6)), -1);
+    PrefetchKeyIndex(MotionAddress(order.At(position + 4)), 0);
+    PrefetchKeyIndex(MotionAddress(order.At(position + 2)), 1);
+    PrefetchForWalk(order.At(position + 3));
+    PrefetchMotionStep(order.At(position + 2));
+    order.Record(position, obj);
     MotionStep(obj, time);
   }
+  order.Finish(position);
 }
 
 // Objects whose channels follow their reference values while the interface is up.
 void InteractiveChannelStep() {
-  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
-    PrefetchNextInWalk(obj);
+  const WalkOrder& order = FrameWalkOrder();
+  size_t position = 0;
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true), ++position) {
+    PrefetchForWalk(order.At(position + 3));
     QVMotion& m = obj->motion;
     if (!(m.motion_options & kInteractiveChannels)) continue;
     for (int c = 0; c < QV_CHANNELS; ++c) m.frame_values[c] = m.reference[c];
@@ -101,8 +108,11 @@ void WorldPass(QVObject* first, QVObject* target) {
     ForEachDescendant(target, WorldStep);
     return;
   }
-  for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true)) {
-    PrefetchNextInWalk(obj);
+  const WalkOrder& order = FrameWalkOrder();
+  size_t position = 0;
+  for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true), ++position) {
+    PrefetchForWalk(order.At(position + 3));
+    PrefetchWorldStep(order.At(position + 2));
     WorldStep(obj);
   }
 }

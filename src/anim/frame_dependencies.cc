@@ -106,10 +106,16 @@ void ObjectStepHere(QVObject* obj, uint32_t mask) {
   FramePhase(obj, kStepAfter);
 }
 
-// The object step of root and, in hierarchy order, of its whole subtree.
-void ObjectStep(QVObject* root, uint32_t mask) {
+// The object step of root and, in hierarchy order, of its whole subtree. *position counts the
+// objects stepped in the walk this is part of, for loading ahead (see walk_prefetch.h).
+void ObjectStep(QVObject* root, uint32_t mask, size_t* position) {
+  const WalkOrder& order = FrameWalkOrder();
+  PrefetchForWalk(order.At(++*position + 2));
   ObjectStepHere(root, mask);
-  ForEachDescendant(root, [mask](QVObject* d) { ObjectStepHere(d, mask); });
+  ForEachDescendant(root, [mask, position, &order](QVObject* d) {
+    PrefetchForWalk(order.At(++*position + 2));
+    ObjectStepHere(d, mask);
+  });
 }
 
 bool NeedsCatchUp(const QVObject* obj, uint32_t mask) {
@@ -136,14 +142,17 @@ bool AnyHandlerHearsObjectStep() {
 void CatchUp(uint32_t mask, bool repeat_steps) {
   if (repeat_steps) {
     for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
-      if (NeedsCatchUp(obj, mask)) ObjectStep(obj, mask);
+      size_t unused = 0;
+      if (NeedsCatchUp(obj, mask)) ObjectStep(obj, mask, &unused);
     }
     return;
   }
   int depth = 0;
   int stepping_below = -1;  // depth of the object whose subtree is being stepped, or -1
-  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true, &depth)) {
-    PrefetchNextInWalk(obj);
+  const WalkOrder& order = FrameWalkOrder();
+  size_t position = 0;
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true, &depth), ++position) {
+    PrefetchForWalk(order.At(position + 3));
     if (stepping_below >= 0 && depth <= stepping_below) stepping_below = -1;
     if (stepping_below < 0 && NeedsCatchUp(obj, mask)) stepping_below = depth;
     if (stepping_below >= 0) ObjectStepHere(obj, mask);
@@ -217,15 +226,19 @@ void RunDependencyPass(QVObject* target, uint32_t mask) {
   if (target) {
     QVObject* top = target;
     while (top->parent) top = top->parent;
-    ObjectStep(top, mask);
+    size_t position = 0;
+    ObjectStep(top, mask, &position);
   } else {
-    for (QVObject* top = qv->root; top; top = top->next_sibling) ObjectStep(top, mask);
+    size_t position = 0;
+    for (QVObject* top = qv->root; top; top = top->next_sibling) ObjectStep(top, mask, &position);
   }
   CatchUp(mask, repeat_steps);
 
   goal_index_valid = false;
-  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
-    PrefetchNextInWalk(obj);
+  const WalkOrder& order = FrameWalkOrder();
+  size_t position = 0;
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true), ++position) {
+    PrefetchForWalk(order.At(position + 3));
     obj->eval_flags &= static_cast<uint8_t>(~kEvalFrameMarks);
   }
 }

@@ -124,8 +124,10 @@ void MoveGeometryPoints(QVObject* obj) {
 }
 
 void RunOutputPass(QVObject* first) {
-  for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true)) {
-    PrefetchNextInWalk(obj);
+  const WalkOrder& order = FrameWalkOrder();
+  size_t position = 0;
+  for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true), ++position) {
+    PrefetchForWalk(order.At(position + 3));
     OutputStep(obj);
   }
 }

@@ -5,12 +5,98 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
-std::unordered_map<const QVMotion*, std::unique_ptr<KeyIndex>>& Indexes() {
-  static std::unordered_map<const QVMotion*, std::unique_ptr<KeyIndex>> indexes;
+// The indexes by motion address: open addressing with linear probing in a power-of-two array,
+// so that finding a motion's index reads one slot (which can be loaded ahead) rather than a
+// bucket and a list node.
+class IndexTable {
+ public:
+  KeyIndex* Find(const QVMotion* motion) const {
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Home(motion, mask);; i = (i + 1) & mask) {
+      const Entry& entry = slots_[i];
+      if (entry.motion == motion) return entry.index.get();
+      if (!entry.motion) return nullptr;
+    }
+  }
+
+  void PrefetchSlot(const QVMotion* motion) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(motion, slots_.size() - 1)]);
+  }
+
+  // The motion's slot, made (holding no index) when missing. Throws std::bad_alloc.
+  std::unique_ptr<KeyIndex>& Slot(const QVMotion* motion) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+    const size_t mask = slots_.size() - 1;
+    size_t i = Home(motion, mask);
+    while (slots_[i].motion && slots_[i].motion != motion) i = (i + 1) & mask;
+    if (!slots_[i].motion) {
+      slots_[i].motion = motion;
+      ++count_;
+    }
+    return slots_[i].index;
+  }
+
+  // Deletes the motion's index and moves later entries of its probe run back into the hole, so
+  // that no run is broken.
+  void Erase(const QVMotion* motion) {
+    if (slots_.empty()) return;
+    const size_t mask = slots_.size() - 1;
+    size_t hole = Home(motion, mask);
+    while (slots_[hole].motion != motion) {
+      if (!slots_[hole].motion) return;
+      hole = (hole + 1) & mask;
+    }
+    slots_[hole] = Entry();
+    --count_;
+    for (size_t j = (hole + 1) & mask; slots_[j].motion; j = (j + 1) & mask) {
+      const size_t home = Home(slots_[j].motion, mask);
+      // The entry at j stays when its home lies cyclically in (hole, j].
+      const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+      if (stays) continue;
+      slots_[hole] = std::move(slots_[j]);
+      slots_[j] = Entry();
+      hole = j;
+    }
+  }
+
+ private:
+  struct Entry {
+    const QVMotion* motion = nullptr;
+    std::unique_ptr<KeyIndex> index;
+  };
+
+  static size_t Home(const QVMotion* motion, size_t mask) {
+    uint64_t x = reinterpret_cast<uintptr_t>(motion);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return static_cast<size_t>(x) & mask;
+  }
+
+  void Grow() {
+    std::vector<Entry> bigger(slots_.empty() ? 64 : slots_.size() * 2);  // may throw
+    const size_t mask = bigger.size() - 1;
+    for (Entry& entry : slots_) {
+      if (!entry.motion) continue;
+      size_t i = Home(entry.motion, mask);
+      while (bigger[i].motion) i = (i + 1) & mask;
+      bigger[i] = std::move(entry);
+    }
+    slots_.swap(bigger);
+  }
+
+  std::vector<Entry> slots_;
+  size_t count_ = 0;
+};
+
+IndexTable& Indexes() {
+  static IndexTable indexes;
   return indexes;
 }
 
@@ -20,7 +106,7 @@ struct Recent {
   const QVMotion* motion = nullptr;
   const KeyIndex* index = nullptr;
 };
-constexpr unsigned kRecent = 4;
+constexpr unsigned kRecent = 8;
 Recent recent[kRecent];
 unsigned recent_next = 0;
 
@@ -34,9 +120,7 @@ const KeyIndex* Lookup(const QVMotion* motion) {
   }
   Recent& slot = recent[recent_next++ % kRecent];
   slot.motion = motion;
-  auto& indexes = Indexes();
-  auto found = indexes.find(motion);
-  slot.index = found == indexes.end() ? nullptr : found->second.get();
+  slot.index = Indexes().Find(motion);
   return slot.index;
 }
 
@@ -197,7 +281,12 @@ bool KeyIndex::FindSegment(const QVMotion& motion, int c, double t, int32_t* k,
 const KeyIndex* FindKeyIndex(const QVMotion* motion) { return motion ? Lookup(motion) : nullptr; }
 
 void PrefetchKeyIndex(const QVMotion* motion, int stage) {
-  const KeyIndex* index = motion ? Lookup(motion) : nullptr;
+  if (!motion) return;
+  if (stage < 0) {
+    Indexes().PrefetchSlot(motion);
+    return;
+  }
+  const KeyIndex* index = Lookup(motion);
   if (!index) return;
   if (stage == 0) {
     const char* bytes = reinterpret_cast<const char*>(index);
@@ -211,16 +300,16 @@ void RebuildKeyIndex(const QVMotion* motion) {
   auto& indexes = Indexes();
   ForgetRecent();
   try {
-    std::unique_ptr<KeyIndex>& slot = indexes[motion];
+    std::unique_ptr<KeyIndex>& slot = indexes.Slot(motion);
     if (!slot) slot = std::make_unique<KeyIndex>();
     slot->Rebuild(*motion);
   } catch (const std::bad_alloc&) {
     // No index: evaluation walks the keys, which needs no memory.
-    indexes.erase(motion);
+    indexes.Erase(motion);
   }
 }
 
 void ReleaseKeyIndex(const QVMotion* motion) {
-  Indexes().erase(motion);
+  Indexes().Erase(motion);
   ForgetRecent();
 }

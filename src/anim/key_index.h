@@ -127,8 +127,10 @@ class KeyIndex {
 // copy or load, so the index does not live inside them). Null when none has been built or the
 // last rebuild ran out of memory.
 const KeyIndex* FindKeyIndex(const QVMotion* motion);
-// Starts loading what evaluating a motion soon will read: stage 0 its index's channel tables,
-// stage 1 (the tables already loaded) the segments each channel found last. Changes nothing.
+// Starts loading what evaluating a motion soon will read: stage -1 where its index is found,
+// stage 0 (that loaded) its index's channel tables, stage 1 (those loaded) the segments each
+// channel found last. Changes nothing, and uses `motion` only as an address, so a stale one
+// merely loads something useless.
 void PrefetchKeyIndex(const QVMotion* motion, int stage);
 // Rebuilds the motion's index; on failure the motion simply has none.
 void RebuildKeyIndex(const QVMotion* motion);

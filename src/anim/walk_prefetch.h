@@ -1,20 +1,82 @@
-// Loading the object that a frame pass's hierarchy walk steps to next while the current one is
-// stepped, so that the walk does not wait for each object's record in turn.
+// Loading ahead of the frame passes' hierarchy walks. Each walk visits objects by following
+// links, so every object's record would be waited for in turn; instead, the objects in the order
+// the last motion pass visited them serve as addresses to start loading a few steps ahead.
+//
+// Those addresses are only ever prefetched (or used as a key), never read through: an entry that
+// went stale since (an object deleted or moved by a handler) costs a useless load and nothing
+// else. The walks themselves still follow the hierarchy links.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "tovarin/object.h"
 
-// Starts loading what every pass reads of an object: its links, its flags and its handler.
-inline void PrefetchForWalk(const QVObject* obj) {
-  __builtin_prefetch(&obj->parent);
-  __builtin_prefetch(&obj->dependents);
-  __builtin_prefetch(&obj->modules);
-  __builtin_prefetch(&obj->motion.update_flags);
+namespace walk_prefetch {
+
+inline void At(const QVObject* obj, size_t offset) {
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(obj) + offset));
 }
 
-// The same for the object likely to follow obj in hierarchy order (its first child, else its
-// next sibling); only a hint, so the climb past the last child is not followed.
-inline void PrefetchNextInWalk(const QVObject* obj) {
-  const QVObject* next = obj->first_child ? obj->first_child : obj->next_sibling;
-  if (next) PrefetchForWalk(next);
+inline void Range(const QVObject* obj, size_t begin, size_t end) {
+  for (size_t at = begin; at < end; at += 64) At(obj, at);
+  At(obj, end - 1);
 }
+
+}  // namespace walk_prefetch
+
+// The address of an object's motion, without reading the object.
+inline const QVMotion* MotionAddress(const QVObject* obj) {
+  return obj ? reinterpret_cast<const QVMotion*>(reinterpret_cast<uintptr_t>(obj) +
+                                                 offsetof(QVObject, motion))
+             : nullptr;
+}
+
+// What every pass reads of an object: its links, its flags and its handler.
+inline void PrefetchForWalk(const QVObject* obj) {
+  if (!obj) return;
+  walk_prefetch::At(obj, offsetof(QVObject, parent));
+  walk_prefetch::At(obj, offsetof(QVObject, dependents));
+  walk_prefetch::At(obj, offsetof(QVObject, modules));
+  walk_prefetch::At(obj, offsetof(QVObject, motion.update_flags));
+}
+
+// What the motion step reads and writes besides: the frame, current, previous and world values,
+// the per-channel key data and the world position.
+inline void PrefetchMotionStep(const QVObject* obj) {
+  if (!obj) return;
+  walk_prefetch::At(obj, offsetof(QVObject, motion.world_position));
+  walk_prefetch::Range(obj, offsetof(QVObject, motion.frame_values),
+                       offsetof(QVObject, motion.enabled_channels) + sizeof(uint32_t));
+}
+
+// What the world step reads and writes besides: the local and world matrices and the current
+// values.
+inline void PrefetchWorldStep(const QVObject* obj) {
+  if (!obj) return;
+  walk_prefetch::Range(obj, offsetof(QVObject, motion.world_position),
+                       offsetof(QVObject, motion.spare_matrix));
+  walk_prefetch::Range(obj, offsetof(QVObject, motion.current),
+                       offsetof(QVObject, motion.world));
+}
+
+// The objects in the order the last motion pass visited them.
+class WalkOrder {
+ public:
+  // The object at `position` in the last recorded walk, or null; an address only.
+  const QVObject* At(size_t position) const {
+    return position < order_.size() ? order_[position] : nullptr;
+  }
+  // Records the object visited at `position` of the current walk (positions 0, 1, 2, ... in
+  // turn). Entries past it still hold the last walk's. Out of memory ends the recording.
+  void Record(size_t position, const QVObject* obj) noexcept;
+  // The walk ended after `count` objects.
+  void Finish(size_t count) noexcept;
+
+ private:
+  std::vector<const QVObject*> order_;
+};
+
+// The order shared by the frame passes.
+WalkOrder& FrameWalkOrder();

@@ -127,6 +127,41 @@ TEST_F(FrameTest, AHandlerThatTakesTheMotionStepReplacesCalculateMotion) {
   }
 }
 
+// The passes load objects ahead by the order the last frame visited them; a handler that
+// deletes an object in the middle of the walk must leave the walk to follow the hierarchy as it
+// now is (under the address sanitizer, nothing may be read from the deleted object).
+QVObject* doomed = nullptr;
+void DeleteDoomed(QVObject*, uint32_t flag) {
+  if (flag != QV_FRAME_MOTION_BEFORE || !doomed) return;
+  RemoveObject(doomed, 1);
+  FreeSceneObject(doomed);
+  --qv->object_count;
+  doomed = nullptr;
+}
+
+TEST_F(FrameTest, AHandlerDeletingTheNextObjectsMidFrameIsFollowed) {
+  QVObject* first = Add("first");
+  QVObject* victim = Add("victim");
+  QVObject* last = Add("last");
+  QVObject* child = Add("child", last);
+  SetValue(last, 0, 3.0);
+  SetValue(child, 1, 4.0);
+  Perform_Frame(qv->root, 0.0);  // the walk order now lists the victim
+
+  BindHandler(first);
+  doomed = victim;
+  handler_action = DeleteDoomed;
+  SetValue(last, 0, 5.0);
+  SetValue(child, 1, 6.0);
+  Perform_Frame(qv->root, 1.0);
+  EXPECT_EQ(doomed, nullptr);
+  EXPECT_EQ(last->motion.current[0], 5.0);
+  EXPECT_EQ(child->motion.current[1], 6.0);
+  EXPECT_EQ(frame_test::WorldPos(child), (std::vector<double>{5.0, 6.0, 0.0}));
+  Perform_Frame(qv->root, 2.0);  // and the next frame walks the order recorded without it
+  EXPECT_EQ(frame_test::WorldPos(child), (std::vector<double>{5.0, 6.0, 0.0}));
+}
+
 TEST_F(FrameTest, AHandlerThatTakesTheFinalStepKeepsThePointsWhereTheyAre) {
   QVObject* mesh = Load(TOVARIN_TEST_DATA "/cube.obj");
   BindHandler(mesh);
