@@ -50,7 +50,13 @@ void MotionStep(QVObject* obj, double time) {
   m.previous_world[2] = m.world_position[2];
   if (obj == qv->root) m.update_flags |= kStaleWorldPosition;
   if (!FramePhase(obj, QV_FRAME_MOTION_BEFORE)) {
-    CalculateMotion(&m, &time, m.enabled_channels, 0, m.frame_values);
+    // Playback reads the segment tables; otherwise keys may be being edited, and evaluation
+    // reads them as they are.
+    if (iPlay) {
+      CalculateMotionFromTables(&m, time, m.enabled_channels, 0, m.frame_values);
+    } else {
+      CalculateMotion(&m, &time, m.enabled_channels, 0, m.frame_values);
+    }
   }
   FramePhase(obj, QV_FRAME_MOTION_AFTER);
   SetChannels(obj, kSelectAll, m.frame_values, 0, 0);

@@ -133,8 +133,10 @@ bool EvaluateFromTable(const QVMotion& motion, const KeyIndex& index, int c, dou
   return true;
 }
 
+// Channel c as its keys define it; from the segment tables when `tables` is set and they can
+// answer, else from the keys themselves (found through the index where it can).
 double EvaluateOne(const QVMotion& motion, const KeyIndex* index, int c, double t_requested,
-                   uint32_t mask, int32_t no_ease) {
+                   uint32_t mask, int32_t no_ease, bool tables) {
   const uint32_t bit = 1u << c;
   const QVKey* keys = motion.keys;
   const int32_t key_count = motion.key_count;
@@ -150,7 +152,8 @@ double EvaluateOne(const QVMotion& motion, const KeyIndex* index, int c, double 
   }
   if (motion.channel_key_count[c] == 1) return keys[first].value[c];
   double from_table;
-  if (index && EvaluateFromTable(motion, *index, c, t_requested, no_ease, &from_table)) {
+  if (tables && index &&
+      EvaluateFromTable(motion, *index, c, t_requested, no_ease, &from_table)) {
     return from_table;
   }
 
@@ -271,17 +274,33 @@ double Bezier01(double c1, double c2, double u) {
   return ab + (bc - ab) * u;
 }
 
-void CalculateMotion(QVMotion* motion, double* time, uint32_t mask, int32_t no_ease,
-                     double out[QV_CHANNELS]) noexcept {
-  if (!motion || !time || !out) return;
-  const double t = *time;
+namespace {
+
+void Calculate(QVMotion* motion, double t, uint32_t mask, int32_t no_ease, bool tables,
+               double out[QV_CHANNELS]) {
   if (motion->keys && motion->key_count == 1) {
     std::memcpy(out, motion->keys[0].value, sizeof motion->keys[0].value);
     return;
   }
   const KeyIndex* index = motion->keys && motion->key_count > 1 ? FindKeyIndex(motion) : nullptr;
-  if (index) index->PrefetchHints();
-  for (int c = 0; c < QV_CHANNELS; ++c) out[c] = EvaluateOne(*motion, index, c, t, mask, no_ease);
+  if (tables && index) index->PrefetchHints();
+  for (int c = 0; c < QV_CHANNELS; ++c) {
+    out[c] = EvaluateOne(*motion, index, c, t, mask, no_ease, tables);
+  }
+}
+
+}  // namespace
+
+void CalculateMotion(QVMotion* motion, double* time, uint32_t mask, int32_t no_ease,
+                     double out[QV_CHANNELS]) noexcept {
+  if (!motion || !time || !out) return;
+  Calculate(motion, *time, mask, no_ease, false, out);
+}
+
+void CalculateMotionFromTables(QVMotion* motion, double time, uint32_t mask, int32_t no_ease,
+                               double out[QV_CHANNELS]) {
+  if (!motion || !out) return;
+  Calculate(motion, time, mask, no_ease, true, out);
 }
 
 double EvaluateChannel(QVMotion* motion, int32_t channel, double time) {

@@ -27,6 +27,13 @@ enum : int16_t {
 QV_EXTERN_C void CalculateMotion(QVMotion* motion, double* time, uint32_t mask, int32_t no_ease,
                                  double out[QV_CHANNELS]) noexcept;
 
+// The same values read from the motion's segment tables (see anim/key_index.h) where they can
+// answer, for the frame's motion pass during playback. The tables hold the keys as they were at
+// the last UpdateKeys; CalculateMotion reads the keys themselves (values, flags, eases and masks
+// as they are now, handles as of the last UpdateKeys), as evaluation always has.
+void CalculateMotionFromTables(QVMotion* motion, double time, uint32_t mask, int32_t no_ease,
+                               double out[QV_CHANNELS]);
+
 // One channel at a time; 0.0 for a channel outside the motion's enabled_channels (scale too).
 double EvaluateChannel(QVMotion* motion, int32_t channel, double time);
 // The group of three channels starting at `first` (0 position, 3 rotation, 6 scale), restricted

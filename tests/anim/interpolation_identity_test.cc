@@ -120,16 +120,20 @@ void Randomise(std::mt19937& random, QVMotion* m) {
   UpdateKeys(m);
 }
 
-// Compares CalculateMotion with the walk at one time, every channel, bit for bit.
+// Compares CalculateMotion and CalculateMotionFromTables with the walk at one time, every
+// channel, bit for bit.
 void ExpectSame(QVMotion* m, double time, uint32_t mask, int no_ease) {
-  double fast[QV_CHANNELS], walked[QV_CHANNELS];
+  double fast[QV_CHANNELS], tabled[QV_CHANNELS], walked[QV_CHANNELS];
   double t = time;
   CalculateMotion(m, &t, mask, no_ease, fast);
   ASSERT_EQ(std::memcmp(&t, &time, sizeof t), 0) << "the time must come back unchanged";
+  CalculateMotionFromTables(m, time, mask, no_ease, tabled);
   anim_test::ReferenceCalculateMotion(m, time, mask, no_ease, walked);
   for (int c = 0; c < QV_CHANNELS; ++c) {
     ASSERT_EQ(std::memcmp(&fast[c], &walked[c], sizeof(double)), 0)
         << "channel " << c << " at " << time << ": " << fast[c] << " vs " << walked[c];
+    ASSERT_EQ(std::memcmp(&tabled[c], &walked[c], sizeof(double)), 0)
+        << "tables, channel " << c << " at " << time << ": " << tabled[c] << " vs " << walked[c];
   }
 }
 
@@ -283,6 +287,32 @@ TEST(InterpolationIdentity, MatchesWhenTheIndexRebuildRunsOutOfMemory) {
   EXPECT_TRUE(rebuilt);
   UpdateKeys(m);
   ASSERT_NE(FindKeyIndex(m), nullptr);
+  ExpectSameEverywhere(random, m);
+}
+
+// Keys edited without UpdateKeys: CalculateMotion reads their values, flags and eases as they
+// are now (the handles stay as the last UpdateKeys made them), as it always has; the segment
+// tables of playback catch up at the next UpdateKeys.
+TEST(InterpolationIdentity, KeysEditedWithoutUpdateKeysAreReadAsTheyAre) {
+  Curve curve({{0, 1}, {10, 2}, {20, 3}});
+  QVMotion* m = curve.motion();
+  std::mt19937 random(3);
+  ExpectSameEverywhere(random, m);
+  curve.key(1).value[0] = 50.0;
+  curve.key(0).flags[1] = QV_KEY_STEPPED;
+  EXPECT_EQ(curve.At(10.0, 0), 50.0);
+  EXPECT_EQ(curve.At(5.0, 1), 1.0);
+  double before[QV_CHANNELS];
+  CalculateMotionFromTables(m, 10.0, QV_ALL_CHANNELS, 0, before);
+  EXPECT_EQ(before[0], 2.0);
+  for (double t = -1; t < 22; t += 0.25) {
+    double live[QV_CHANNELS], walked[QV_CHANNELS];
+    double at = t;
+    CalculateMotion(m, &at, QV_ALL_CHANNELS, 0, live);
+    anim_test::ReferenceCalculateMotion(m, t, QV_ALL_CHANNELS, 0, walked);
+    ASSERT_EQ(std::memcmp(live, walked, sizeof live), 0) << "at " << t;
+  }
+  UpdateKeys(m);
   ExpectSameEverywhere(random, m);
 }
 
