@@ -22,7 +22,9 @@ double ChannelDefault(const QVMotion& motion, int c) {
 // behaviour applied. A repetition count that is not finite (a span of zero, or one so short
 // that the division overflows) leaves the time unchanged, so the last key's value holds
 // instead of the arithmetic producing NaN.
-bool ApplyEndBehaviour(int16_t behaviour, double t_first, double t_last, double* t) {
+// Always inlined: both evaluations call it for every channel.
+[[gnu::always_inline]] inline bool ApplyEndBehaviour(int16_t behaviour, double t_first,
+                                                     double t_last, double* t) {
   if (!(*t > t_last)) return false;
   const double d = *t - t_last;
   switch (behaviour) {
@@ -133,10 +135,8 @@ bool EvaluateFromTable(const QVMotion& motion, const KeyIndex& index, int c, dou
   return true;
 }
 
-// Channel c as its keys define it; from the segment tables when `tables` is set and they can
-// answer, else from the keys themselves (found through the index where it can).
 double EvaluateOne(const QVMotion& motion, const KeyIndex* index, int c, double t_requested,
-                   uint32_t mask, int32_t no_ease, bool tables) {
+                   uint32_t mask, int32_t no_ease) {
   const uint32_t bit = 1u << c;
   const QVKey* keys = motion.keys;
   const int32_t key_count = motion.key_count;
@@ -151,11 +151,6 @@ double EvaluateOne(const QVMotion& motion, const KeyIndex* index, int c, double 
     return ChannelDefault(motion, c);
   }
   if (motion.channel_key_count[c] == 1) return keys[first].value[c];
-  double from_table;
-  if (tables && index &&
-      EvaluateFromTable(motion, *index, c, t_requested, no_ease, &from_table)) {
-    return from_table;
-  }
 
   const QVKey& kf = keys[first];
   const QVKey& kl = keys[last];
@@ -274,33 +269,39 @@ double Bezier01(double c1, double c2, double u) {
   return ab + (bc - ab) * u;
 }
 
-namespace {
-
-void Calculate(QVMotion* motion, double t, uint32_t mask, int32_t no_ease, bool tables,
-               double out[QV_CHANNELS]) {
+void CalculateMotion(QVMotion* motion, double* time, uint32_t mask, int32_t no_ease,
+                     double out[QV_CHANNELS]) noexcept {
+  if (!motion || !time || !out) return;
+  const double t = *time;
   if (motion->keys && motion->key_count == 1) {
     std::memcpy(out, motion->keys[0].value, sizeof motion->keys[0].value);
     return;
   }
   const KeyIndex* index = motion->keys && motion->key_count > 1 ? FindKeyIndex(motion) : nullptr;
-  if (tables && index) index->PrefetchHints();
-  for (int c = 0; c < QV_CHANNELS; ++c) {
-    out[c] = EvaluateOne(*motion, index, c, t, mask, no_ease, tables);
-  }
-}
-
-}  // namespace
-
-void CalculateMotion(QVMotion* motion, double* time, uint32_t mask, int32_t no_ease,
-                     double out[QV_CHANNELS]) noexcept {
-  if (!motion || !time || !out) return;
-  Calculate(motion, *time, mask, no_ease, false, out);
+  for (int c = 0; c < QV_CHANNELS; ++c) out[c] = EvaluateOne(*motion, index, c, t, mask, no_ease);
 }
 
 void CalculateMotionFromTables(QVMotion* motion, double time, uint32_t mask, int32_t no_ease,
                                double out[QV_CHANNELS]) {
   if (!motion || !out) return;
-  Calculate(motion, time, mask, no_ease, true, out);
+  if (motion->keys && motion->key_count == 1) {
+    std::memcpy(out, motion->keys[0].value, sizeof motion->keys[0].value);
+    return;
+  }
+  const QVMotion& m = *motion;
+  const KeyIndex* index = m.keys && m.key_count > 1 ? FindKeyIndex(motion) : nullptr;
+  if (index) index->PrefetchHints();
+  for (int c = 0; c < QV_CHANNELS; ++c) {
+    // Where EvaluateOne would read more than the motion's own fields, the table may answer.
+    const int32_t first = m.channel_first_key[c];
+    const int32_t last = m.channel_last_key[c];
+    if (index && (mask & (1u << c)) && m.channel_key_count[c] > 1 && first >= 0 &&
+        first < m.key_count && last >= 0 && last < m.key_count &&
+        EvaluateFromTable(m, *index, c, time, no_ease, &out[c])) {
+      continue;
+    }
+    out[c] = EvaluateOne(m, index, c, time, mask, no_ease);
+  }
 }
 
 double EvaluateChannel(QVMotion* motion, int32_t channel, double time) {

@@ -114,11 +114,18 @@ void ForgetRecent() {
   for (Recent& r : recent) r = Recent();
 }
 
+unsigned recent_hit = 0;  // the entry returned last
+
 const KeyIndex* Lookup(const QVMotion* motion) {
-  for (const Recent& r : recent) {
-    if (r.motion == motion) return r.index;
+  if (recent[recent_hit].motion == motion) return recent[recent_hit].index;
+  for (unsigned i = 0; i < kRecent; ++i) {
+    if (recent[i].motion == motion) {
+      recent_hit = i;
+      return recent[i].index;
+    }
   }
-  Recent& slot = recent[recent_next++ % kRecent];
+  recent_hit = recent_next++ % kRecent;
+  Recent& slot = recent[recent_hit];
   slot.motion = motion;
   slot.index = Indexes().Find(motion);
   return slot.index;
