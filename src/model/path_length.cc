@@ -22,6 +22,22 @@ void PositionAt(QVMotion* motion, double time, double out[3]) {
 
 bool HasKeys(const QVMotion* motion) { return motion->keys && motion->key_count > 0; }
 
+// Length of the position path from `from` measured as n straight steps of `step` frames.
+double SampledLength(QVMotion* motion, double from, double step, int n) {
+  double previous[3];
+  PositionAt(motion, from, previous);
+  double sum = 0.0;
+  for (int j = 1; j <= n; ++j) {
+    double position[3];
+    PositionAt(motion, from + j * step, position);
+    sum += Distance(previous, position);
+    previous[0] = position[0];
+    previous[1] = position[1];
+    previous[2] = position[2];
+  }
+  return sum;
+}
+
 }  // namespace
 
 void MotionLength(QVMotion* motion) noexcept {
@@ -35,18 +51,7 @@ void MotionLength(QVMotion* motion) noexcept {
   for (int32_t k = 1; k < motion->key_count; ++k) {
     const double start = keys[k - 1].time;
     const double step = (keys[k].time - start) * 0.125;
-    double previous[3];
-    PositionAt(motion, start, previous);
-    double sum = 0.0;
-    for (int j = 1; j <= kSegmentSteps; ++j) {
-      double position[3];
-      PositionAt(motion, start + j * step, position);
-      sum += Distance(previous, position);
-      previous[0] = position[0];
-      previous[1] = position[1];
-      previous[2] = position[2];
-    }
-    keys[k].path_length = keys[k - 1].path_length + sum;
+    keys[k].path_length = keys[k - 1].path_length + SampledLength(motion, start, step, kSegmentSteps);
   }
   motion->total_length = keys[motion->key_count - 1].path_length;
 }
@@ -70,18 +75,7 @@ double MotionPosition(QVMotion* motion, double time) noexcept {
   int n = 1;
   if (ratio >= 1.0) n = ratio >= kSegmentSteps ? kSegmentSteps : static_cast<int>(std::trunc(ratio));
   const double step = (time - from) / n;
-  double previous[3];
-  PositionAt(motion, from, previous);
-  double sum = 0.0;
-  for (int j = 1; j <= n; ++j) {
-    double position[3];
-    PositionAt(motion, from + j * step, position);
-    sum += Distance(previous, position);
-    previous[0] = position[0];
-    previous[1] = position[1];
-    previous[2] = position[2];
-  }
-  return keys[i].path_length + sum;
+  return keys[i].path_length + SampledLength(motion, from, step, n);
 }
 
 double MotionLengthToFrame(QVMotion* motion, double length) noexcept {
