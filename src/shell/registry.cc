@@ -64,6 +64,17 @@ void* AskModules(const char* name) {
   return nullptr;
 }
 
+// The workspace's own row of that name (ignoring case; the first match wins), or null.
+const RegistryRow* FindRegistryRow(const char* name) {
+  if (!name) return nullptr;
+  for (RowTable table : kTables) {
+    for (const RegistryRow& row : table()) {
+      if (strcasecmp(row.name, name) == 0) return &row;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::span<const RegistryRow> ShellRegistryRows() {
@@ -142,16 +153,6 @@ std::span<const RegistryRow> ShellRegistryRows() {
       QV_FUNCTION_ROW(UpdateGLWindows),
   };
   return rows;
-}
-
-const RegistryRow* FindRegistryRow(const char* name) {
-  if (!name) return nullptr;
-  for (RowTable table : kTables) {
-    for (const RegistryRow& row : table()) {
-      if (strcasecmp(row.name, name) == 0) return &row;
-    }
-  }
-  return nullptr;
 }
 
 void* QVLookup(const char* name) noexcept {

@@ -40,6 +40,3 @@ std::span<const RegistryRow> ModuleRegistryRows();
 // (ignoring case, first match wins), then the modules' own look-ups (modes, effects, handlers,
 // extension lists 1 to 4). Null when nobody knows the name.
 QV_EXTERN_C void* QVLookup(const char* name) noexcept;
-
-// The same, restricted to the workspace's own rows.
-const RegistryRow* FindRegistryRow(const char* name);

@@ -256,8 +256,16 @@ TEST_F(Lists, EndEffectorListFollowsTheGoalsReusingItsNodes) {
   EXPECT_EQ(first_node->object, b);
   EXPECT_EQ(first_node->next, nullptr);
 
+  c->motion.goal = goal;
+  RebuildEndEffectorList();
+  ReleaseEffector(b);
+  ASSERT_NE(sEnd_Effector_List.next, nullptr);
+  EXPECT_EQ(sEnd_Effector_List.next->object, c);
+  EXPECT_EQ(b->motion.goal, goal) << "only the list entry goes";
+
   ReleaseGoal(goal);
   EXPECT_EQ(b->motion.goal, nullptr);
+  EXPECT_EQ(c->motion.goal, nullptr);
   EXPECT_EQ(sEnd_Effector_List.next, nullptr);
 }
 
