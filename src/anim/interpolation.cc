@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "anim/channel_lanes.h"
 #include "anim/key_index.h"
 #include "shell/registry.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 // Weight of a tangent in its Bezier handle (a third of the segment), as stored.
 constexpr double kHandleThird = 0.3333333;
-// The ease curve's control points are (ease_out + 1) and (2 − ease_in) thirds.
-constexpr double kEaseThird = 0.333333;
 
 double ChannelDefault(const QVMotion& motion, int c) {
   return motion.channel_type[c] == QV_CHANNEL_SCALE ? 1.0 : 0.0;
@@ -290,8 +289,17 @@ void CalculateMotionFromTables(QVMotion* motion, double time, uint32_t mask, int
   }
   const QVMotion& m = *motion;
   const KeyIndex* index = m.keys && m.key_count > 1 ? FindKeyIndex(motion) : nullptr;
+  // The channels whose time is still inside the segment found last (or the next one) are
+  // evaluated side by side; the rest one by one.
+  uint32_t done = 0;
+  if (index) {
+    const uint32_t tabled = index->TabledChannels(m) & mask;
+    if (tabled) done = EvaluateLanes(*index, tabled, time, no_ease, out);
+  }
+  if (done == QV_ALL_CHANNELS) return;
   if (index) index->PrefetchHints();
   for (int c = 0; c < QV_CHANNELS; ++c) {
+    if (done >> c & 1) continue;
     // Where EvaluateOne would read more than the motion's own fields, the table may answer.
     const int32_t first = m.channel_first_key[c];
     const int32_t last = m.channel_last_key[c];

@@ -170,6 +170,13 @@ void KeyIndex::Rebuild(const QVMotion& motion) {
 }
 
 void KeyIndex::BuildSegments(const QVMotion& motion) {
+  std::memcpy(first_keys_, motion.channel_first_key, sizeof first_keys_);
+  std::memcpy(last_keys_, motion.channel_last_key, sizeof last_keys_);
+  std::memcpy(key_counts_, motion.channel_key_count, sizeof key_counts_);
+  tabled_ = 0;
+  lanes_.ready = 0;
+  for (uint32_t& segment : lanes_.segment) segment = UINT32_MAX;
+  lanes_stale_ = true;
   segments_.clear();
   for (ChannelTable& table : tables_) table = ChannelTable();
   // Unordered times are left to the walk, as is everything the index declines.
@@ -229,6 +236,84 @@ void KeyIndex::BuildSegments(const QVMotion& motion) {
     }
     start += n * m;
   }
+  for (int c = 0; c < QV_CHANNELS; ++c) {
+    if (tables_[c].usable && motion.channel_key_count[c] > 1) tabled_ |= 1u << c;
+  }
+}
+
+uint32_t KeyIndex::TabledChannels(const QVMotion& motion) const {
+  if (motion.keys != keys_ || motion.key_count != key_count_) return 0;
+  if (std::memcmp(first_keys_, motion.channel_first_key, sizeof first_keys_) == 0 &&
+      std::memcmp(last_keys_, motion.channel_last_key, sizeof last_keys_) == 0 &&
+      std::memcmp(key_counts_, motion.channel_key_count, sizeof key_counts_) == 0) {
+    return tabled_;
+  }
+  // The derived data changed without a rebuild: each channel as Segments would judge it.
+  uint32_t channels = 0;
+  for (int c = 0; c < QV_CHANNELS; ++c) {
+    const ChannelTable& table = tables_[c];
+    if (table.usable && table.first_key == motion.channel_first_key[c] &&
+        table.last_key == motion.channel_last_key[c] && motion.channel_key_count[c] > 1) {
+      channels |= 1u << c;
+    }
+  }
+  return channels;
+}
+
+void KeyIndex::LoadLane(int c) const {
+  const ChannelTable& table = tables_[c];
+  const uint32_t bit = 1u << c;
+  Lanes& l = lanes_;
+  l.ready &= ~bit;
+  l.linear &= ~bit;
+  l.constant &= ~bit;
+  l.segment[c] = table.hint;
+  // Segment 0 has no length (both its times are the first key's); no time lies inside it.
+  if (!table.usable || table.hint == 0 || table.hint >= table.count) return;
+  const Segment& g = segments_[table.offset + static_cast<size_t>(table.hint) * table.stride];
+  const float dt = static_cast<float>(g.t1 - g.t0);
+  // Lengths beyond single precision are evaluated in double, one channel at a time.
+  if (!std::isfinite(dt)) return;
+  l.t0[c] = g.t0;
+  l.t1[c] = g.t1;
+  l.v0[c] = g.v0;
+  l.v1[c] = g.v1;
+  l.dt[c] = dt;
+  l.time_out[c] = g.time_out;
+  l.time_in[c] = g.time_in;
+  l.value_out[c] = g.value_out;
+  l.value_in[c] = g.value_in;
+  l.ease_out[c] = g.ease_out;
+  l.ease_in[c] = g.ease_in;
+  if (g.kind & kSegmentLinear) l.linear |= bit;
+  if ((g.kind & (kSegmentStepped | kSegmentHold)) || dt == 0.0f) l.constant |= bit;
+  l.ready |= bit;
+}
+
+const KeyIndex::Lanes& KeyIndex::SyncedLanes() const {
+  if (lanes_stale_) {
+    for (int c = 0; c < QV_CHANNELS; ++c) {
+      if ((tabled_ >> c & 1) && lanes_.segment[c] != tables_[c].hint) LoadLane(c);
+    }
+    lanes_stale_ = false;
+  }
+  return lanes_;
+}
+
+uint32_t KeyIndex::Advance(uint32_t lanes, double t) const {
+  uint32_t moved = 0;
+  for (int c = 0; c < QV_CHANNELS; ++c) {
+    if (!(lanes >> c & 1)) continue;
+    const ChannelTable& table = tables_[c];
+    const uint32_t next = table.hint + 1;
+    if (!table.usable || next >= table.count) continue;
+    const Segment& g = segments_[table.offset + static_cast<size_t>(next) * table.stride];
+    if (!(g.t0 < t && t <= g.t1)) continue;
+    table.hint = next;
+    LoadLane(c);
+    moved |= 1u << c;
+  }
+  return moved & lanes_.ready;
 }
 
 uint32_t KeyIndex::Search(const ChannelTable& table, const SegmentTable& segments,
@@ -244,6 +329,7 @@ uint32_t KeyIndex::Search(const ChannelTable& table, const SegmentTable& segment
     for (const ChannelTable& other : tables_) {
       if (other.entry == table.entry && other.count == n) other.hint = static_cast<uint32_t>(pos);
     }
+    lanes_stale_ = true;
   }
   return static_cast<uint32_t>(pos);
 }

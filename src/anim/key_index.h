@@ -67,6 +67,35 @@ class KeyIndex {
   }
   // The segment found last for channel c.
   uint32_t Hint(int channel) const { return tables_[channel].hint; }
+
+  // The segment found last of every channel, copied out channel beside channel, so that all
+  // twelve channels can be evaluated together. A lane is ready when it holds its channel's
+  // segment found last (see Hint) and that segment has a length single precision can hold.
+  struct alignas(64) Lanes {
+    double t0[QV_CHANNELS], t1[QV_CHANNELS];  // segment times
+    double v0[QV_CHANNELS], v1[QV_CHANNELS];  // values at its keys
+    float dt[QV_CHANNELS];                    // float(t1 − t0), as the evaluation rounds it
+    float time_out[QV_CHANNELS], time_in[QV_CHANNELS];
+    float value_out[QV_CHANNELS], value_in[QV_CHANNELS];
+    float ease_out[QV_CHANNELS], ease_in[QV_CHANNELS];
+    uint32_t segment[QV_CHANNELS];  // the position of the segment held in its channel's table
+    uint32_t ready;
+    uint32_t linear;    // lanes whose segment is linear
+    uint32_t constant;  // lanes whose value is v0 inside the segment (stepped, hold, zero length)
+  };
+  // The channels whose segment tables may stand in for the keys of `motion` (see Segments),
+  // among those holding two keys or more.
+  uint32_t TabledChannels(const QVMotion& motion) const;
+  // The lanes, with every tabled lane brought to its channel's segment found last.
+  const Lanes& SyncedLanes() const;
+  // For each lane in `lanes` whose time t lies after its segment, moves the channel on to its
+  // next segment when t falls there (as Locate would). Returns the lanes moved.
+  uint32_t Advance(uint32_t lanes, double t) const;
+  // Starts loading the lanes.
+  void PrefetchLanes() const {
+    const char* bytes = reinterpret_cast<const char*>(&lanes_);
+    for (size_t at = 0; at < sizeof(Lanes); at += 64) __builtin_prefetch(bytes + at);
+  }
   // Starts loading the segment found last of every channel, so that the channels' reads overlap
   // instead of waiting one after another.
   void PrefetchHints() const {
@@ -88,6 +117,7 @@ class KeyIndex {
     ++hint;
     if (hint < n && segments[hint].t0 < t && t <= segments[hint].t1) {
       table.hint = hint;
+      lanes_stale_ = true;
       return hint;
     }
     return Search(table, segments, t);
@@ -111,6 +141,7 @@ class KeyIndex {
     int entry = 0;              // the index entry of the channel's holding keys
   };
   void BuildSegments(const QVMotion& motion);
+  void LoadLane(int channel) const;
   uint32_t Search(const ChannelTable& table, const SegmentTable& segments, double t) const;
 
   const QVKey* keys_ = nullptr;  // the array and count the index was built from
@@ -121,6 +152,13 @@ class KeyIndex {
   int entry_of_[QV_CHANNELS] = {};
   ChannelTable tables_[QV_CHANNELS];
   std::vector<Segment> segments_;  // every channel's table
+  // The motion's derived per-channel data the tables were built with, compared whole.
+  int32_t first_keys_[QV_CHANNELS] = {};
+  int32_t last_keys_[QV_CHANNELS] = {};
+  int16_t key_counts_[QV_CHANNELS] = {};
+  uint32_t tabled_ = 0;  // channels with a usable table and two keys or more, as built
+  mutable Lanes lanes_{};
+  mutable bool lanes_stale_ = true;  // a hint moved since the lanes were last brought to them
 };
 
 // The index of a motion, kept beside it (motions are shared records whose blocks modules may
