@@ -1,7 +1,10 @@
 #include "anim/frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "anim/frame_dependencies.h"
 #include "anim/geometry_output.h"
@@ -37,8 +40,10 @@ QVObject* ActiveObject() {
   return item ? item->object : nullptr;
 }
 
-// Evaluates one object's motion at `time` into its frame values and current channels.
-void MotionStep(QVObject* obj, double time) {
+// Evaluates one object's motion at `time` into its frame values and current channels. With
+// `owed` the marks for the descendants are returned there instead of written (see
+// SetAllChannelsOwingDescendants).
+void MotionStep(QVObject* obj, double time, uint32_t* owed = nullptr) {
   QVMotion& m = obj->motion;
   for (int c = 0; c < QV_CHANNELS; ++c) {
     m.previous_frame_values[c] = m.frame_values[c];
@@ -59,8 +64,64 @@ void MotionStep(QVObject* obj, double time) {
     }
   }
   FramePhase(obj, QV_FRAME_MOTION_AFTER);
-  SetChannels(obj, kSelectAll, m.frame_values, 0, 0);
+  if (owed) {
+    *owed = SetAllChannelsOwingDescendants(obj, m.frame_values);
+  } else {
+    SetChannels(obj, kSelectAll, m.frame_values, 0, 0);
+  }
 }
+
+// The marks the motion pass owes the objects it has not reached yet, while it collects them
+// rather than writing them into every descendant of each changed object at once: owed[d] is what
+// the objects at depth d below the current top-level object receive from their ancestors.
+// Collecting is only sound while nothing else reads or overwrites flag words during the pass, so
+// an object with a handler or a linked object ends it, after the marks owed so far are written
+// as SetChannels would have written them.
+class OwedMarks {
+ public:
+  OwedMarks() { collecting_ = Reserve(1); }
+
+  bool collecting() const { return collecting_; }
+
+  // Before the step of obj at `depth`: its ancestors' marks.
+  uint32_t For(int depth) const { return owed_[depth]; }
+
+  // After it: obj's own marks, which its descendants receive too.
+  void Pass(const QVObject* obj, int depth, uint32_t marks) {
+    if (!obj->first_child) return;
+    const uint32_t children = owed_[depth] | marks;
+    if (Reserve(static_cast<size_t>(depth) + 2)) {
+      owed_[depth + 1] = children;
+      return;
+    }
+    SetDependantsBits(const_cast<QVObject*>(obj), children);
+    Settle(obj, depth);
+  }
+
+  // Writes what the ancestors of obj (at `depth`) owe the objects not reached yet, all of them
+  // their descendants, and stops collecting.
+  void Settle(const QVObject* obj, int depth) {
+    collecting_ = false;
+    int d = depth;
+    for (QVObject* a = obj->parent; a; a = a->parent, --d) SetDependantsBits(a, owed_[d]);
+  }
+
+ private:
+  bool Reserve(size_t size) {
+    if (owed_.size() >= size) return true;
+    try {
+      owed_.resize(std::max(size, owed_.size() * 2), 0);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+  std::vector<uint32_t> owed_;
+  bool collecting_ = false;
+};
+
+bool HasHandler(const QVObject* obj) { return obj->modules && obj->modules->handler; }
 
 void MotionPass(QVObject* target, double time) {
   if (target) {
@@ -68,19 +129,28 @@ void MotionPass(QVObject* target, double time) {
     return;
   }
   // The key indexes and motion data of the objects a few steps ahead start loading while this
-  // one is evaluated, in stages (where the index is found, then the index, then its segments).
+  // one is evaluated, in stages (where the index is found, then the index).
   // The walk itself goes on from each object after its step, as a handler called in the step may
   // change the hierarchy; what it visits is recorded for the next passes and frames.
   WalkOrder& order = FrameWalkOrder();
+  OwedMarks owed;
   size_t position = 0;
-  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true), ++position) {
+  int depth = 0;
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true, &depth), ++position) {
     PrefetchKeyIndex(MotionAddress(order.At(position + 6)), -1);
-    PrefetchKeyIndex(MotionAddress(order.At(position + 4)), 0);
-    PrefetchKeyIndex(MotionAddress(order.At(position + 2)), 1);
+    PrefetchKeyIndex(MotionAddress(order.At(position + 3)), 0);
     PrefetchForWalk(order.At(position + 3));
     PrefetchMotionStep(order.At(position + 2));
     order.Record(position, obj);
-    MotionStep(obj, time);
+    if (owed.collecting() && (HasHandler(obj) || obj->linked_object)) owed.Settle(obj, depth);
+    if (!owed.collecting()) {
+      MotionStep(obj, time);
+      continue;
+    }
+    obj->motion.update_flags |= owed.For(depth);
+    uint32_t marks = 0;
+    MotionStep(obj, time, &marks);
+    owed.Pass(obj, depth, marks);
   }
   order.Finish(position);
 }

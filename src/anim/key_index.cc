@@ -175,7 +175,7 @@ void KeyIndex::BuildSegments(const QVMotion& motion) {
   std::memcpy(key_counts_, motion.channel_key_count, sizeof key_counts_);
   tabled_ = 0;
   lanes_.ready = 0;
-  for (uint32_t& segment : lanes_.segment) segment = UINT32_MAX;
+  for (uint32_t& segment : lane_segment_) segment = UINT32_MAX;
   lanes_stale_ = true;
   segments_.clear();
   for (ChannelTable& table : tables_) table = ChannelTable();
@@ -267,7 +267,7 @@ void KeyIndex::LoadLane(int c) const {
   l.ready &= ~bit;
   l.linear &= ~bit;
   l.constant &= ~bit;
-  l.segment[c] = table.hint;
+  lane_segment_[c] = table.hint;
   // Segment 0 has no length (both its times are the first key's); no time lies inside it.
   if (!table.usable || table.hint == 0 || table.hint >= table.count) return;
   const Segment& g = segments_[table.offset + static_cast<size_t>(table.hint) * table.stride];
@@ -293,7 +293,7 @@ void KeyIndex::LoadLane(int c) const {
 const KeyIndex::Lanes& KeyIndex::SyncedLanes() const {
   if (lanes_stale_) {
     for (int c = 0; c < QV_CHANNELS; ++c) {
-      if ((tabled_ >> c & 1) && lanes_.segment[c] != tables_[c].hint) LoadLane(c);
+      if ((tabled_ >> c & 1) && lane_segment_[c] != tables_[c].hint) LoadLane(c);
     }
     lanes_stale_ = false;
   }
@@ -381,12 +381,7 @@ void PrefetchKeyIndex(const QVMotion* motion, int stage) {
   }
   const KeyIndex* index = Lookup(motion);
   if (!index) return;
-  if (stage == 0) {
-    const char* bytes = reinterpret_cast<const char*>(index);
-    for (size_t at = 0; at < sizeof(KeyIndex); at += 64) __builtin_prefetch(bytes + at);
-  } else {
-    index->PrefetchHints();
-  }
+  index->PrefetchForPlayback();
 }
 
 void RebuildKeyIndex(const QVMotion* motion) {

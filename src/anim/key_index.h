@@ -10,6 +10,7 @@
 // the keys as they were at the last UpdateKeys.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -78,7 +79,6 @@ class KeyIndex {
     float time_out[QV_CHANNELS], time_in[QV_CHANNELS];
     float value_out[QV_CHANNELS], value_in[QV_CHANNELS];
     float ease_out[QV_CHANNELS], ease_in[QV_CHANNELS];
-    uint32_t segment[QV_CHANNELS];  // the position of the segment held in its channel's table
     uint32_t ready;
     uint32_t linear;    // lanes whose segment is linear
     uint32_t constant;  // lanes whose value is v0 inside the segment (stepped, hold, zero length)
@@ -91,10 +91,13 @@ class KeyIndex {
   // For each lane in `lanes` whose time t lies after its segment, moves the channel on to its
   // next segment when t falls there (as Locate would). Returns the lanes moved.
   uint32_t Advance(uint32_t lanes, double t) const;
-  // Starts loading the lanes.
-  void PrefetchLanes() const {
-    const char* bytes = reinterpret_cast<const char*>(&lanes_);
-    for (size_t at = 0; at < sizeof(Lanes); at += 64) __builtin_prefetch(bytes + at);
+  // Starts loading what an evaluation during playback reads of the index: the lanes and the
+  // data that decides which channels they may answer for.
+  void PrefetchForPlayback() const {
+    const char* bytes = reinterpret_cast<const char*>(this);
+    for (size_t at = 0; at < offsetof(KeyIndex, lane_segment_); at += 64) {
+      __builtin_prefetch(bytes + at);
+    }
   }
   // Starts loading the segment found last of every channel, so that the channels' reads overlap
   // instead of waiting one after another.
@@ -144,31 +147,33 @@ class KeyIndex {
   void LoadLane(int channel) const;
   uint32_t Search(const ChannelTable& table, const SegmentTable& segments, double t) const;
 
+  // What playback reads on every evaluation comes first, up to lane_segment_.
+  mutable Lanes lanes_{};
   const QVKey* keys_ = nullptr;  // the array and count the index was built from
   int32_t key_count_ = 0;
+  uint32_t tabled_ = 0;  // channels with a usable table and two keys or more, as built
+  // The motion's derived per-channel data the tables were built with, compared whole.
+  int32_t first_keys_[QV_CHANNELS] = {};
+  int32_t last_keys_[QV_CHANNELS] = {};
+  int16_t key_counts_[QV_CHANNELS] = {};
+  mutable bool lanes_stale_ = true;  // a hint moved since the lanes were last brought to them
+
+  mutable uint32_t lane_segment_[QV_CHANNELS] = {};  // the segment each lane holds
   // Channels held by the same keys (the usual case) share one entry, so evaluating them all at
   // one time searches once and the others find the segment at the hint.
   std::vector<Channel> entries_;
   int entry_of_[QV_CHANNELS] = {};
   ChannelTable tables_[QV_CHANNELS];
   std::vector<Segment> segments_;  // every channel's table
-  // The motion's derived per-channel data the tables were built with, compared whole.
-  int32_t first_keys_[QV_CHANNELS] = {};
-  int32_t last_keys_[QV_CHANNELS] = {};
-  int16_t key_counts_[QV_CHANNELS] = {};
-  uint32_t tabled_ = 0;  // channels with a usable table and two keys or more, as built
-  mutable Lanes lanes_{};
-  mutable bool lanes_stale_ = true;  // a hint moved since the lanes were last brought to them
 };
 
 // The index of a motion, kept beside it (motions are shared records whose blocks modules may
 // copy or load, so the index does not live inside them). Null when none has been built or the
 // last rebuild ran out of memory.
 const KeyIndex* FindKeyIndex(const QVMotion* motion);
-// Starts loading what evaluating a motion soon will read: stage -1 where its index is found,
-// stage 0 (that loaded) its index's channel tables, stage 1 (those loaded) the segments each
-// channel found last. Changes nothing, and uses `motion` only as an address, so a stale one
-// merely loads something useless.
+// Starts loading what evaluating a motion during playback soon will read: stage -1 where its
+// index is found, stage 0 (that loaded) what the index's playback evaluation reads. Changes
+// nothing, and uses `motion` only as an address, so a stale one merely loads something useless.
 void PrefetchKeyIndex(const QVMotion* motion, int stage);
 // Rebuilds the motion's index; on failure the motion simply has none.
 void RebuildKeyIndex(const QVMotion* motion);

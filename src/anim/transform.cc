@@ -401,6 +401,19 @@ void SetChannels(QVObject* obj, int32_t which, const double* values, int32_t upd
   if (obj->linked_object) RefreshFlagsFromEffect(obj->linked_object);
 }
 
+uint32_t SetAllChannelsOwingDescendants(QVObject* obj, const double values[QV_CHANNELS]) noexcept {
+  double* current = obj->motion.current;
+  ChangeMask mask;
+  if (WriteIfChanged(current + 3, values + 3, 9)) mask = mask | kAllRotationScaleChange;
+  if (WriteIfChanged(current, values, 3)) mask = mask | kPositionChange;
+  if (mask.own == 0) return 0;
+  mask = WithDerivedBits(mask);
+  uint32_t& flags = Flags(obj);
+  flags = (flags | mask.own) & ~mask.clear;
+  if (obj->linked_object) RefreshFlagsFromEffect(obj->linked_object);
+  return mask.descendants;
+}
+
 QVObject* SetPosition(QVObject* obj, const double pos[3], int32_t update_now,
                       int32_t no_propagate) noexcept {
   if (!obj || !pos) return obj;

@@ -44,6 +44,10 @@ QV_EXTERN_C void GetWorldPosTime(QVObject* obj, double time, double out[3]) noex
 // change it refreshes the linked object's flag word from that object's effect module.
 QV_EXTERN_C void SetChannels(QVObject* obj, int32_t which, const double* values,
                              int32_t update_now, int32_t no_propagate) noexcept;
+// SetChannels(obj, kSelectAll, values, 0, 0), except that the marks for obj's descendants are
+// returned rather than written: a caller walking the hierarchy ORs them into each descendant
+// when it gets there, which costs one mark per object instead of one per object and ancestor.
+uint32_t SetAllChannelsOwingDescendants(QVObject* obj, const double values[QV_CHANNELS]) noexcept;
 // Channels 0-2 and 3-5. Return obj.
 QV_EXTERN_C QVObject* SetPosition(QVObject* obj, const double pos[3], int32_t update_now,
                                   int32_t no_propagate) noexcept;

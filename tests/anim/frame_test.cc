@@ -2,11 +2,13 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "anim/frame_dependencies.h"
 #include "anim/update_flags.h"
 #include "frame_fixture.h"
+#include "host/scene_clear.h"
 #include "model/dependents.h"
 #include "shell/playback.h"
 #include "shell/refresh.h"
@@ -381,6 +383,77 @@ void* EvaluateDeepChain(void* arg) {
   GetWorldPos(last, p);
   run->z = p[2];
   return nullptr;
+}
+
+// The flag words of every object as the motion pass leaves them, heard by a mode.
+std::vector<uint32_t>* marks_after_motion = nullptr;
+std::vector<QVObject*>* marked_objects = nullptr;
+
+int32_t RecordMarks(void*, QVObject*, int32_t category, uint32_t flag) {
+  if (category == QV_CATEGORY_FRAME && flag == QV_FRAME_MOTION_AFTER) {
+    marks_after_motion->clear();
+    for (QVObject* o : *marked_objects) marks_after_motion->push_back(o->motion.update_flags);
+  }
+  return 0;
+}
+
+// The motion pass gives each object the marks of its changed ancestors as it reaches it, where
+// SetChannels would write them into every descendant at once; an object with a handler makes
+// it settle what it owes and mark at once from there on. All three must leave the same words.
+TEST_F(FrameTest, TheMotionPassMarksDescendantsAsSetChannelsWould) {
+  enum Variant { kCollecting, kHandlerFirst, kHandlerMidway };
+  std::vector<uint32_t> words[3];
+  for (int variant : {kHandlerFirst, kCollecting, kHandlerMidway}) {
+    SCOPED_TRACE(testing::Message() << "variant " << variant);
+    ClearScene(0);
+    std::mt19937 random(11);
+    std::vector<QVObject*> objects;
+    for (int i = 0; i < 60; ++i) {
+      // Random forests, up to nine deep; each object changes a random set of channel groups
+      // (none, position, rotation, scale or pivot) between frames 1 and 2.
+      QVObject* parent = nullptr;
+      const int pick = std::uniform_int_distribution<int>(-4, i - 1)(random);
+      if (pick >= 0) parent = objects[pick];
+      QVObject* o = Add("o", parent);
+      for (int group = 0; group < 4; ++group) {
+        if (std::uniform_int_distribution<int>(0, 2)(random) != 0) continue;
+        Key(o, 1.0, 3 * group, 0.5);
+        Key(o, 2.0, 3 * group, 0.5 + i);
+      }
+      objects.push_back(o);
+    }
+    if (variant == kHandlerFirst) BindHandler(qv->root);
+    if (variant == kHandlerMidway) {
+      QVObject* deep = objects[0];
+      for (QVObject* o : objects) {
+        int depth = 0;
+        for (QVObject* a = o->parent; a; a = a->parent) ++depth;
+        if (depth >= 3 && o != objects.back()) {
+          deep = o;
+          break;
+        }
+      }
+      ASSERT_NE(deep->parent, nullptr);
+      BindHandler(deep);
+    }
+    mode.notify = RecordMarks;
+    mode.event_masks[QV_CATEGORY_FRAME] = 0xFFFFFFFFu;
+    qv->mode_list.next = &mode;
+    marks_after_motion = &words[variant];
+    marked_objects = &objects;
+    iPlay = 1;
+    Perform_Frame(qv->root, 1.0);
+    Perform_Frame(qv->root, 2.0);
+    iPlay = 0;
+    qv->mode_list.next = nullptr;
+    qv->handler_list.next = nullptr;
+    ASSERT_EQ(words[variant].size(), objects.size());
+  }
+  EXPECT_EQ(words[kCollecting], words[kHandlerFirst]);
+  EXPECT_EQ(words[kHandlerMidway], words[kHandlerFirst]);
+  int inherited = 0;
+  for (uint32_t w : words[kHandlerFirst]) inherited += (w & kChangedInherited) != 0;
+  EXPECT_GT(inherited, 10) << "the scene must pass marks down";
 }
 
 TEST_F(FrameTest, ATenThousandDeepChainEvaluatesOnASmallStack) {
