@@ -43,7 +43,7 @@ QVObject* ActiveObject() {
 // Evaluates one object's motion at `time` into its frame values and current channels. With
 // `owed` the marks for the descendants are returned there instead of written (see
 // SetAllChannelsOwingDescendants).
-void MotionStep(QVObject* obj, double time, uint32_t* owed = nullptr) {
+void MotionStep(QVObject* obj, double time, const KeyIndex* index, uint32_t* owed = nullptr) {
   QVMotion& m = obj->motion;
   for (int c = 0; c < QV_CHANNELS; ++c) {
     m.previous_frame_values[c] = m.frame_values[c];
@@ -58,7 +58,7 @@ void MotionStep(QVObject* obj, double time, uint32_t* owed = nullptr) {
     // Playback reads the segment tables; otherwise keys may be being edited, and evaluation
     // reads them as they are.
     if (iPlay) {
-      CalculateMotionFromTables(&m, time, m.enabled_channels, 0, m.frame_values);
+      CalculateMotionFromTables(&m, index, time, m.enabled_channels, 0, m.frame_values);
     } else {
       CalculateMotion(&m, &time, m.enabled_channels, 0, m.frame_values);
     }
@@ -123,36 +123,50 @@ class OwedMarks {
 
 bool HasHandler(const QVObject* obj) { return obj->modules && obj->modules->handler; }
 
-void MotionPass(QVObject* target, double time) {
+// What the motion pass saw of the scene, for deciding which later walks may be saved.
+struct MotionPassReport {
+  bool handlers = true;     // an object with a handler bound (or not every object was seen)
+  bool interactive = true;  // an object whose channels follow its reference values
+};
+
+// The motion pass; with `clear_marks` it also clears the frame marks the dependency pass left.
+MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks) {
   if (target) {
-    MotionStep(target, time);
-    return;
+    MotionStep(target, time, FindKeyIndex(&target->motion));
+    return {};
   }
+  MotionPassReport report{false, false};
   // The key indexes and motion data of the objects a few steps ahead start loading while this
-  // one is evaluated, in stages (where the index is found, then the index).
-  // The walk itself goes on from each object after its step, as a handler called in the step may
-  // change the hierarchy; what it visits is recorded for the next passes and frames.
+  // one is evaluated: the index, then the segments its channels move on to. The walk itself goes
+  // on from each object after its step, as a handler called in the step may change the
+  // hierarchy; what it visits is recorded for the next passes and frames.
   WalkOrder& order = FrameWalkOrder();
+  static IndexesByPosition indexes;
   OwedMarks owed;
   size_t position = 0;
   int depth = 0;
   for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true, &depth), ++position) {
-    PrefetchKeyIndex(MotionAddress(order.At(position + 6)), -1);
-    PrefetchKeyIndex(MotionAddress(order.At(position + 3)), 0);
+    indexes.Prefetch(position + 3, 0);
+    indexes.Prefetch(position + 1, 1, time);
     PrefetchForWalk(order.At(position + 3));
     PrefetchMotionStep(order.At(position + 2));
     order.Record(position, obj);
+    const KeyIndex* index = indexes.Find(position, &obj->motion);
+    if (clear_marks) obj->eval_flags &= static_cast<uint8_t>(~kEvalFrameMarks);
+    report.handlers |= HasHandler(obj);
+    report.interactive |= (obj->motion.motion_options & kInteractiveChannels) != 0;
     if (owed.collecting() && (HasHandler(obj) || obj->linked_object)) owed.Settle(obj, depth);
     if (!owed.collecting()) {
-      MotionStep(obj, time);
+      MotionStep(obj, time, index);
       continue;
     }
     obj->motion.update_flags |= owed.For(depth);
     uint32_t marks = 0;
-    MotionStep(obj, time, &marks);
+    MotionStep(obj, time, index, &marks);
     owed.Pass(obj, depth, marks);
   }
   order.Finish(position);
+  return report;
 }
 
 // Objects whose channels follow their reference values while the interface is up.
@@ -178,7 +192,8 @@ void WorldStep(QVObject* obj) {
 }
 
 // World matrices and positions of target's tree, or of every top-level tree after `first`.
-void WorldPass(QVObject* first, QVObject* target) {
+// With `output`, each object's output step follows its world step in the same walk.
+void WorldPass(QVObject* first, QVObject* target, bool output = false) {
   if (target) {
     WorldStep(target);
     ForEachDescendant(target, WorldStep);
@@ -190,8 +205,25 @@ void WorldPass(QVObject* first, QVObject* target) {
     PrefetchForWalk(order.At(position + 3));
     PrefetchWorldStep(order.At(position + 2));
     WorldStep(obj);
+    if (output) OutputStep(obj);
   }
 }
+
+// True when a mode hears one of the frame phases in `phases`.
+bool ModesHear(uint32_t phases) {
+  for (QVMode* mode = qv->mode_list.next; mode; mode = mode->next) {
+    if (ModeAccess(mode, QV_CATEGORY_FRAME, phases)) return true;
+  }
+  return false;
+}
+
+// Phases of the modes heard between the dependency pass and the motion pass, and between the
+// motion pass and the output pass.
+constexpr uint32_t kPhasesBeforeMotion = QV_FRAME_CHANNELS_AFTER | QV_FRAME_MOTION_BEFORE;
+constexpr uint32_t kPhasesBeforeOutput =
+    QV_FRAME_MOTION_AFTER | QV_FRAME_IK_BEFORE | QV_FRAME_IK_AFTER | QV_FRAME_MATRICES_BEFORE |
+    QV_FRAME_MATRICES_AFTER | QV_FRAME_MODULE_STAGE_BEFORE | QV_FRAME_MODULE_STAGE_AFTER |
+    QV_FRAME_FINAL_BEFORE;
 
 }  // namespace
 
@@ -207,11 +239,18 @@ void Perform_Frame(QVObject*, double time) noexcept {
   QVObject* target = nullptr;
   if (!iPlay && shell.edit_drag >= 2) target = ActiveObject();
 
+  // Where no module code can run between two walks over the hierarchy (no handler bound, no
+  // mode hearing the phases in between), the second walk's work is done in the first: the
+  // dependency pass's clearing of its marks in the motion pass, the output pass in the world
+  // pass; and the interactive-channel walk is left out when no object asks for it. The results
+  // are the same; only the walks over thousands of object records are saved.
   Modes(target, QV_FRAME_CHANNELS_BEFORE);
-  RunDependencyPass(target, kDependencyMask);
+  const bool marks_left =
+      RunDependencyPass(target, kDependencyMask, !ModesHear(kPhasesBeforeMotion));
   Modes(target, QV_FRAME_CHANNELS_AFTER);
   Modes(target, QV_FRAME_MOTION_BEFORE);
-  MotionPass(target, time);
+  const MotionPassReport seen = MotionPass(target, time, marks_left);
+  const bool plain = !seen.handlers && !ModesHear(kPhasesBeforeOutput);
   Modes(target, QV_FRAME_MOTION_AFTER);
   Modes(target, QV_FRAME_IK_BEFORE);
   // Inverse kinematics may move ancestors outside the target's tree: once it has changed
@@ -219,13 +258,14 @@ void Perform_Frame(QVObject*, double time) noexcept {
   if (RunIKPass()) target = nullptr;
   Modes(target, QV_FRAME_IK_AFTER);
   Modes(target, QV_FRAME_MATRICES_BEFORE);
-  if (iInterface_Active) InteractiveChannelStep();
-  WorldPass(qv->root, target);
+  if (iInterface_Active && (!plain || seen.interactive)) InteractiveChannelStep();
+  const bool output_in_world_pass = plain && !target;
+  WorldPass(qv->root, target, output_in_world_pass);
   Modes(target, QV_FRAME_MATRICES_AFTER);
   Modes(target, QV_FRAME_MODULE_STAGE_BEFORE);
   Modes(target, QV_FRAME_MODULE_STAGE_AFTER);
   Modes(target, QV_FRAME_FINAL_BEFORE);
-  RunOutputPass(qv->root);
+  if (!output_in_world_pass) RunOutputPass(qv->root);
   Modes(target, QV_FRAME_FINAL_AFTER);
   Modes(target, QV_FRAME_DONE);
 }

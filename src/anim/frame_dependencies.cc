@@ -106,14 +106,19 @@ void ObjectStepHere(QVObject* obj, uint32_t mask) {
   FramePhase(obj, kStepAfter);
 }
 
+bool HasHandler(const QVObject* obj) { return obj->modules && obj->modules->handler; }
+
 // The object step of root and, in hierarchy order, of its whole subtree. *position counts the
-// objects stepped in the walk this is part of, for loading ahead (see walk_prefetch.h).
-void ObjectStep(QVObject* root, uint32_t mask, size_t* position) {
+// objects stepped in the walk this is part of, for loading ahead (see walk_prefetch.h);
+// *handlers is set when one of them has a handler bound.
+void ObjectStep(QVObject* root, uint32_t mask, size_t* position, bool* handlers) {
   const WalkOrder& order = FrameWalkOrder();
   PrefetchForWalk(order.At(++*position + 2));
+  *handlers |= HasHandler(root);
   ObjectStepHere(root, mask);
-  ForEachDescendant(root, [mask, position, &order](QVObject* d) {
+  ForEachDescendant(root, [mask, position, handlers, &order](QVObject* d) {
     PrefetchForWalk(order.At(++*position + 2));
+    *handlers |= HasHandler(d);
     ObjectStepHere(d, mask);
   });
 }
@@ -143,7 +148,8 @@ void CatchUp(uint32_t mask, bool repeat_steps) {
   if (repeat_steps) {
     for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
       size_t unused = 0;
-      if (NeedsCatchUp(obj, mask)) ObjectStep(obj, mask, &unused);
+      bool handlers = false;
+      if (NeedsCatchUp(obj, mask)) ObjectStep(obj, mask, &unused, &handlers);
     }
     return;
   }
@@ -207,8 +213,8 @@ int LinkPass(QVObject* obj, uint32_t mask) {
   return 1;
 }
 
-void RunDependencyPass(QVObject* target, uint32_t mask) {
-  if (!qv) return;
+bool RunDependencyPass(QVObject* target, uint32_t mask, bool may_leave_marks) {
+  if (!qv) return false;
   for (QVObject* item = qv->items; item; item = item->next_sibling) {
     item->motion.update_flags = 0;
   }
@@ -223,22 +229,30 @@ void RunDependencyPass(QVObject* target, uint32_t mask) {
     }
   }
 
+  bool handlers = false;
   if (target) {
     QVObject* top = target;
     while (top->parent) top = top->parent;
     size_t position = 0;
-    ObjectStep(top, mask, &position);
+    ObjectStep(top, mask, &position, &handlers);
   } else {
     size_t position = 0;
-    for (QVObject* top = qv->root; top; top = top->next_sibling) ObjectStep(top, mask, &position);
+    for (QVObject* top = qv->root; top; top = top->next_sibling) {
+      ObjectStep(top, mask, &position, &handlers);
+    }
   }
-  CatchUp(mask, repeat_steps);
-
+  // After every object has been stepped, with no handler to hear a repeat or change anything,
+  // each object already carries the marks that make a catch-up step do nothing.
+  const bool plain = !target && !handlers;
+  if (!plain) CatchUp(mask, repeat_steps);
   goal_index_valid = false;
+  if (plain && may_leave_marks) return true;
+
   const WalkOrder& order = FrameWalkOrder();
   size_t position = 0;
   for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true), ++position) {
     PrefetchForWalk(order.At(position + 3));
     obj->eval_flags &= static_cast<uint8_t>(~kEvalFrameMarks);
   }
+  return false;
 }

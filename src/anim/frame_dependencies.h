@@ -20,7 +20,12 @@ enum : uint8_t {
 // Runs the dependency pass with change mask `mask` (0xdf for a frame): zeroes the items' flag
 // words, steps the target's top-level tree (or every top-level tree without a target), catches
 // up every other object whose word holds a bit of `mask`, then clears the frame marks.
-void RunDependencyPass(QVObject* target, uint32_t mask);
+//
+// With `may_leave_marks`, a pass over the whole scene that found no handler bound to any object
+// leaves the clearing of the frame marks to the caller's next walk over the hierarchy, which
+// saves a walk of its own, and returns true; no module code runs in such a pass, so nothing can
+// have changed the hierarchy in it. Otherwise it returns false.
+bool RunDependencyPass(QVObject* target, uint32_t mask, bool may_leave_marks = false);
 
 // The linked pass and the link pass of one object (each runs at most once per dependency pass);
 // non-zero when they found something to carry along. Exposed for the goal pass and the tests.

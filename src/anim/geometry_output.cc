@@ -60,6 +60,8 @@ void Place(const double p[3], const double pivot[3], const QVMatrix m, const dou
   out[2] += w[2];
 }
 
+}  // namespace
+
 void OutputStep(QVObject* obj) {
   ApplyEffectRequests(obj);
   if (!(obj->motion.update_flags & kOutputBits)) return;
@@ -72,8 +74,6 @@ void OutputStep(QVObject* obj) {
   }
   FramePhase(obj, QV_FRAME_FINAL_AFTER);
 }
-
-}  // namespace
 
 void MoveGeometryPoints(QVObject* obj) {
   QVGeometry* g = obj ? obj->geometry : nullptr;

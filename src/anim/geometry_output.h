@@ -8,6 +8,8 @@
 // handler (phases 0x40 and 0x1000 of the frame), moves its geometry points or, without geometry,
 // clears its change bits.
 void RunOutputPass(QVObject* first);
+// The output pass's step for one object.
+void OutputStep(QVObject* obj);
 
 // Moves obj's bounding box and points to its world placement when its flags say it moved
 // (0x040 or 0x080). During interaction (edit-drag level 2) low-detail objects (appearance below

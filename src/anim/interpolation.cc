@@ -282,13 +282,19 @@ void CalculateMotion(QVMotion* motion, double* time, uint32_t mask, int32_t no_e
 
 void CalculateMotionFromTables(QVMotion* motion, double time, uint32_t mask, int32_t no_ease,
                                double out[QV_CHANNELS]) {
+  if (!motion) return;
+  CalculateMotionFromTables(motion, FindKeyIndex(motion), time, mask, no_ease, out);
+}
+
+void CalculateMotionFromTables(QVMotion* motion, const KeyIndex* index, double time,
+                               uint32_t mask, int32_t no_ease, double out[QV_CHANNELS]) {
   if (!motion || !out) return;
   if (motion->keys && motion->key_count == 1) {
     std::memcpy(out, motion->keys[0].value, sizeof motion->keys[0].value);
     return;
   }
   const QVMotion& m = *motion;
-  const KeyIndex* index = m.keys && m.key_count > 1 ? FindKeyIndex(motion) : nullptr;
+  if (!m.keys || m.key_count <= 1) index = nullptr;
   // The channels whose time is still inside the segment found last (or the next one) are
   // evaluated side by side; the rest one by one.
   uint32_t done = 0;

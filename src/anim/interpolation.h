@@ -36,6 +36,10 @@ QV_EXTERN_C void CalculateMotion(QVMotion* motion, double* time, uint32_t mask, 
 // as they are now, handles as of the last UpdateKeys), as evaluation always has.
 void CalculateMotionFromTables(QVMotion* motion, double time, uint32_t mask, int32_t no_ease,
                                double out[QV_CHANNELS]);
+// The same with the motion's index (FindKeyIndex(motion), or null) already found.
+class KeyIndex;
+void CalculateMotionFromTables(QVMotion* motion, const KeyIndex* index, double time,
+                               uint32_t mask, int32_t no_ease, double out[QV_CHANNELS]);
 
 // One channel at a time; 0.0 for a channel outside the motion's enabled_channels (scale too).
 double EvaluateChannel(QVMotion* motion, int32_t channel, double time);

@@ -25,10 +25,6 @@ class IndexTable {
     }
   }
 
-  void PrefetchSlot(const QVMotion* motion) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(motion, slots_.size() - 1)]);
-  }
-
   // The motion's slot, made (holding no index) when missing. Throws std::bad_alloc.
   std::unique_ptr<KeyIndex>& Slot(const QVMotion* motion) {
     if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
@@ -115,6 +111,8 @@ void ForgetRecent() {
 }
 
 unsigned recent_hit = 0;  // the entry returned last
+
+uint64_t generation = 0;  // see KeyIndexGeneration
 
 const KeyIndex* Lookup(const QVMotion* motion) {
   if (recent[recent_hit].motion == motion) return recent[recent_hit].index;
@@ -239,6 +237,7 @@ void KeyIndex::BuildSegments(const QVMotion& motion) {
   for (int c = 0; c < QV_CHANNELS; ++c) {
     if (tables_[c].usable && motion.channel_key_count[c] > 1) tabled_ |= 1u << c;
   }
+  segment_store_ = segments_.data();
 }
 
 uint32_t KeyIndex::TabledChannels(const QVMotion& motion) const {
@@ -288,6 +287,8 @@ void KeyIndex::LoadLane(int c) const {
   if (g.kind & kSegmentLinear) l.linear |= bit;
   if ((g.kind & (kSegmentStepped | kSegmentHold)) || dt == 0.0f) l.constant |= bit;
   l.ready |= bit;
+  const uint32_t next = table.hint + 1;
+  l.next[c] = next < table.count ? table.offset + next * table.stride : kNone;
 }
 
 const KeyIndex::Lanes& KeyIndex::SyncedLanes() const {
@@ -302,14 +303,12 @@ const KeyIndex::Lanes& KeyIndex::SyncedLanes() const {
 
 uint32_t KeyIndex::Advance(uint32_t lanes, double t) const {
   uint32_t moved = 0;
+  lanes &= lanes_.ready;  // a lane that is not ready has no next segment recorded
   for (int c = 0; c < QV_CHANNELS; ++c) {
-    if (!(lanes >> c & 1)) continue;
-    const ChannelTable& table = tables_[c];
-    const uint32_t next = table.hint + 1;
-    if (!table.usable || next >= table.count) continue;
-    const Segment& g = segments_[table.offset + static_cast<size_t>(next) * table.stride];
+    if (!(lanes >> c & 1) || lanes_.next[c] == kNone) continue;
+    const Segment& g = segment_store_[lanes_.next[c]];
     if (!(g.t0 < t && t <= g.t1)) continue;
-    table.hint = next;
+    ++tables_[c].hint;
     LoadLane(c);
     moved |= 1u << c;
   }
@@ -373,20 +372,44 @@ bool KeyIndex::FindSegment(const QVMotion& motion, int c, double t, int32_t* k,
 
 const KeyIndex* FindKeyIndex(const QVMotion* motion) { return motion ? Lookup(motion) : nullptr; }
 
-void PrefetchKeyIndex(const QVMotion* motion, int stage) {
-  if (!motion) return;
-  if (stage < 0) {
-    Indexes().PrefetchSlot(motion);
-    return;
+uint64_t KeyIndexGeneration() { return generation; }
+
+const KeyIndex* IndexesByPosition::Find(size_t position, const QVMotion* motion) {
+  if (generation_ != generation) {
+    entries_.clear();
+    generation_ = generation;
   }
-  const KeyIndex* index = Lookup(motion);
+  if (position < entries_.size() && entries_[position].motion == motion) {
+    return entries_[position].index;
+  }
+  const KeyIndex* index = FindKeyIndex(motion);
+  if (position < entries_.size()) {
+    entries_[position] = {motion, index};
+  } else if (position == entries_.size()) {
+    try {
+      entries_.push_back({motion, index});
+    } catch (const std::bad_alloc&) {
+      // No room: positions from here on are looked up each time.
+    }
+  }
+  return index;
+}
+
+void IndexesByPosition::Prefetch(size_t position, int stage, double t) const {
+  if (generation_ != generation || position >= entries_.size()) return;
+  const KeyIndex* index = entries_[position].index;
   if (!index) return;
-  index->PrefetchForPlayback();
+  if (stage == 0) {
+    index->PrefetchForPlayback();
+  } else {
+    index->PrefetchAdvance(t);
+  }
 }
 
 void RebuildKeyIndex(const QVMotion* motion) {
   auto& indexes = Indexes();
   ForgetRecent();
+  ++generation;
   try {
     std::unique_ptr<KeyIndex>& slot = indexes.Slot(motion);
     if (!slot) slot = std::make_unique<KeyIndex>();
@@ -398,6 +421,7 @@ void RebuildKeyIndex(const QVMotion* motion) {
 }
 
 void ReleaseKeyIndex(const QVMotion* motion) {
+  ++generation;
   Indexes().Erase(motion);
   ForgetRecent();
 }

@@ -79,6 +79,7 @@ class KeyIndex {
     float time_out[QV_CHANNELS], time_in[QV_CHANNELS];
     float value_out[QV_CHANNELS], value_in[QV_CHANNELS];
     float ease_out[QV_CHANNELS], ease_in[QV_CHANNELS];
+    uint32_t next[QV_CHANNELS];  // the next segment's place in the segment store, or kNone
     uint32_t ready;
     uint32_t linear;    // lanes whose segment is linear
     uint32_t constant;  // lanes whose value is v0 inside the segment (stepped, hold, zero length)
@@ -91,6 +92,16 @@ class KeyIndex {
   // For each lane in `lanes` whose time t lies after its segment, moves the channel on to its
   // next segment when t falls there (as Locate would). Returns the lanes moved.
   uint32_t Advance(uint32_t lanes, double t) const;
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // Starts loading the next segment of each lane whose time t lies past its segment, which
+  // Advance is about to read. Reads the lanes only.
+  void PrefetchAdvance(double t) const {
+    for (int c = 0; c < QV_CHANNELS; ++c) {
+      if ((lanes_.ready >> c & 1) && t > lanes_.t1[c] && lanes_.next[c] != kNone) {
+        __builtin_prefetch(segment_store_ + lanes_.next[c]);
+      }
+    }
+  }
   // Starts loading what an evaluation during playback reads of the index: the lanes and the
   // data that decides which channels they may answer for.
   void PrefetchForPlayback() const {
@@ -149,6 +160,7 @@ class KeyIndex {
 
   // What playback reads on every evaluation comes first, up to lane_segment_.
   mutable Lanes lanes_{};
+  const Segment* segment_store_ = nullptr;  // segments_.data()
   const QVKey* keys_ = nullptr;  // the array and count the index was built from
   int32_t key_count_ = 0;
   uint32_t tabled_ = 0;  // channels with a usable table and two keys or more, as built
@@ -171,10 +183,28 @@ class KeyIndex {
 // copy or load, so the index does not live inside them). Null when none has been built or the
 // last rebuild ran out of memory.
 const KeyIndex* FindKeyIndex(const QVMotion* motion);
-// Starts loading what evaluating a motion during playback soon will read: stage -1 where its
-// index is found, stage 0 (that loaded) what the index's playback evaluation reads. Changes
-// nothing, and uses `motion` only as an address, so a stale one merely loads something useless.
-void PrefetchKeyIndex(const QVMotion* motion, int stage);
+// Counts the builds and releases of indexes: while it stands still, every motion keeps the
+// index it had.
+uint64_t KeyIndexGeneration();
+
+// The indexes of the motions a hierarchy walk visits, by position in the walk, so that a walk
+// like the last one finds each index without a look-up, and can load those ahead of it.
+class IndexesByPosition {
+ public:
+  // The index of `motion`, visited at `position`.
+  const KeyIndex* Find(size_t position, const QVMotion* motion);
+  // Starts loading what a playback evaluation reads of the index recorded at `position` (stage
+  // 0), or the segments its evaluation at time t will move on to (stage 1, after stage 0).
+  void Prefetch(size_t position, int stage, double t = 0.0) const;
+
+ private:
+  struct Entry {
+    const QVMotion* motion = nullptr;
+    const KeyIndex* index = nullptr;
+  };
+  std::vector<Entry> entries_;
+  uint64_t generation_ = 0;
+};
 // Rebuilds the motion's index; on failure the motion simply has none.
 void RebuildKeyIndex(const QVMotion* motion);
 // Forgets the motion's index; called when the motion is released.

@@ -48,7 +48,7 @@ inline void PrefetchMotionStep(const QVObject* obj) {
   if (!obj) return;
   walk_prefetch::At(obj, offsetof(QVObject, motion.world_position));
   walk_prefetch::Range(obj, offsetof(QVObject, motion.frame_values),
-                       offsetof(QVObject, motion.enabled_channels) + sizeof(uint32_t));
+                       offsetof(QVObject, motion.motion_options) + sizeof(uint32_t));
 }
 
 // What the world step reads and writes besides: the local and world matrices and the current
