@@ -147,7 +147,7 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks) {
   int depth = 0;
   for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true, &depth), ++position) {
     indexes.Prefetch(position + 3, 0);
-    indexes.Prefetch(position + 1, 1, time);
+    indexes.Prefetch(position + 2, 1, time);
     PrefetchForWalk(order.At(position + 3));
     PrefetchMotionStep(order.At(position + 2));
     order.Record(position, obj);

@@ -269,7 +269,7 @@ void KeyIndex::LoadLane(int c) const {
   lane_segment_[c] = table.hint;
   // Segment 0 has no length (both its times are the first key's); no time lies inside it.
   if (!table.usable || table.hint == 0 || table.hint >= table.count) return;
-  const Segment& g = segments_[table.offset + static_cast<size_t>(table.hint) * table.stride];
+  const Segment& g = segment_store_[table.offset + static_cast<size_t>(table.hint) * table.stride];
   const float dt = static_cast<float>(g.t1 - g.t0);
   // Lengths beyond single precision are evaluated in double, one channel at a time.
   if (!std::isfinite(dt)) return;

@@ -99,6 +99,7 @@ class KeyIndex {
     for (int c = 0; c < QV_CHANNELS; ++c) {
       if ((lanes_.ready >> c & 1) && t > lanes_.t1[c] && lanes_.next[c] != kNone) {
         __builtin_prefetch(segment_store_ + lanes_.next[c]);
+        __builtin_prefetch(&tables_[c], 1);
       }
     }
   }
