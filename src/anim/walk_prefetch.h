@@ -43,11 +43,16 @@ inline void PrefetchForWalk(const QVObject* obj) {
 }
 
 // What the motion step reads and writes besides: the frame, current, previous and world values,
-// the per-channel key data and the world position.
+// the per-channel key data and the world position (not the spare, reference and offset values
+// between them).
 inline void PrefetchMotionStep(const QVObject* obj) {
   if (!obj) return;
   walk_prefetch::At(obj, offsetof(QVObject, motion.world_position));
   walk_prefetch::Range(obj, offsetof(QVObject, motion.frame_values),
+                       offsetof(QVObject, motion.frame_spare));
+  walk_prefetch::Range(obj, offsetof(QVObject, motion.previous_frame_values),
+                       offsetof(QVObject, motion.channel_type));
+  walk_prefetch::Range(obj, offsetof(QVObject, motion.channel_key_count),
                        offsetof(QVObject, motion.motion_options) + sizeof(uint32_t));
 }
 
