@@ -87,14 +87,14 @@ class OwedMarks {
   uint32_t For(int depth) const { return owed_[depth]; }
 
   // After it: obj's own marks, which its descendants receive too.
-  void Pass(const QVObject* obj, int depth, uint32_t marks) {
+  void Pass(QVObject* obj, int depth, uint32_t marks) {
     if (!obj->first_child) return;
     const uint32_t children = owed_[depth] | marks;
     if (Reserve(static_cast<size_t>(depth) + 2)) {
       owed_[depth + 1] = children;
       return;
     }
-    SetDependantsBits(const_cast<QVObject*>(obj), children);
+    SetDependantsBits(obj, children);
     Settle(obj, depth);
   }
 

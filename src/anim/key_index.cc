@@ -112,7 +112,9 @@ void ForgetRecent() {
 
 unsigned recent_hit = 0;  // the entry returned last
 
-uint64_t generation = 0;  // see KeyIndexGeneration
+// Counts the builds and releases of indexes: while it stands still, every motion keeps the
+// index it had.
+uint64_t generation = 0;
 
 const KeyIndex* Lookup(const QVMotion* motion) {
   if (recent[recent_hit].motion == motion) return recent[recent_hit].index;
@@ -371,8 +373,6 @@ bool KeyIndex::FindSegment(const QVMotion& motion, int c, double t, int32_t* k,
 }
 
 const KeyIndex* FindKeyIndex(const QVMotion* motion) { return motion ? Lookup(motion) : nullptr; }
-
-uint64_t KeyIndexGeneration() { return generation; }
 
 const KeyIndex* IndexesByPosition::Find(size_t position, const QVMotion* motion) {
   if (generation_ != generation) {

@@ -184,12 +184,9 @@ class KeyIndex {
 // copy or load, so the index does not live inside them). Null when none has been built or the
 // last rebuild ran out of memory.
 const KeyIndex* FindKeyIndex(const QVMotion* motion);
-// Counts the builds and releases of indexes: while it stands still, every motion keeps the
-// index it had.
-uint64_t KeyIndexGeneration();
-
 // The indexes of the motions a hierarchy walk visits, by position in the walk, so that a walk
-// like the last one finds each index without a look-up, and can load those ahead of it.
+// like the last one finds each index without a look-up, and can load those ahead of it. The
+// entries hold while no index has been built or released since they were recorded.
 class IndexesByPosition {
  public:
   // The index of `motion`, visited at `position`.
