@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "anim/bezier.h"
 #include "anim/interpolation.h"
 
 namespace {
@@ -45,25 +46,6 @@ constexpr int kGroups = QV_CHANNELS / kWidth;
   return bits;
 }
 
-// Bezier and Bezier01 of interpolation.h, lane by lane, the same operations in the same order.
-[[gnu::always_inline]] inline Doubles Bezier(Doubles p0, Doubles p3, Doubles c1, Doubles c2, Doubles u) {
-  const Doubles a = p0 + (c1 - p0) * u;
-  const Doubles b = c1 + (c2 - c1) * u;
-  const Doubles c = c2 + (p3 - c2) * u;
-  const Doubles ab = a + (b - a) * u;
-  const Doubles bc = b + (c - b) * u;
-  return ab + (bc - ab) * u;
-}
-
-[[gnu::always_inline]] inline Doubles Bezier01(Doubles c1, Doubles c2, Doubles u) {
-  const Doubles a = c1 * u;
-  const Doubles b = c1 + (c2 - c1) * u;
-  const Doubles c = c2 + (Splat(1.0) - c2) * u;
-  const Doubles ab = a + (b - a) * u;
-  const Doubles bc = b + (c - b) * u;
-  return ab + (bc - ab) * u;
-}
-
 // Lanes first..first+3 at time t. Mirrors the segment evaluation of interpolation.cc: the time
 // warped through the time handles (unless linear), eased, then the value curve (or the line);
 // a time on the segment's end key gives that key's value, and stepped, held and zero-length
@@ -78,18 +60,18 @@ constexpr int kGroups = QV_CHANNELS / kWidth;
   // too: the double-precision fallback for huge spans never applies here.
   const Mask linear = LaneMask(l.linear >> first);
   Doubles u = ToFloat(t - t0) / dt;
-  const Doubles warped = Bezier(t0, t1, Widen(l.time_out + first), Widen(l.time_in + first), u);
+  const Doubles warped = BezierOf(t0, t1, Widen(l.time_out + first), Widen(l.time_in + first), u);
   u = linear ? u : (warped - t0) / dt;
   if (no_ease == 0) {
     const Doubles e1 = (Widen(l.ease_out + first) + 1.0) * kEaseThird;
     const Doubles e2 = (Splat(2.0) - Widen(l.ease_in + first)) * kEaseThird;
-    u = Bezier01(e1, e2, u);
+    u = Bezier01Of(e1, e2, u);
     u = u > 1.0 ? Splat(1.0) : u;
     u = u < 0.0 ? Splat(0.0) : u;
   }
   const Doubles line = v0 + (v1 - v0) * u;
   const Doubles curve =
-      Bezier(v0, v1, Widen(l.value_out + first), Widen(l.value_in + first), u);
+      BezierOf(v0, v1, Widen(l.value_out + first), Widen(l.value_in + first), u);
   Doubles value = linear ? line : curve;
   value = LaneMask(l.constant >> first) ? v0 : value;
   value = t1 == t ? v1 : value;

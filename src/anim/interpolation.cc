@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "anim/bezier.h"
 #include "anim/channel_lanes.h"
 #include "anim/key_index.h"
 #include "shell/registry.h"
@@ -251,22 +252,10 @@ Tangents SegmentTangents(double qa, double qb, const double* q_pv, const double*
 }  // namespace
 
 double Bezier(double p0, double p3, double c1, double c2, double u) {
-  const double a = p0 + (c1 - p0) * u;
-  const double b = c1 + (c2 - c1) * u;
-  const double c = c2 + (p3 - c2) * u;
-  const double ab = a + (b - a) * u;
-  const double bc = b + (c - b) * u;
-  return ab + (bc - ab) * u;
+  return BezierOf(p0, p3, c1, c2, u);
 }
 
-double Bezier01(double c1, double c2, double u) {
-  const double a = c1 * u;
-  const double b = c1 + (c2 - c1) * u;
-  const double c = c2 + (1.0 - c2) * u;
-  const double ab = a + (b - a) * u;
-  const double bc = b + (c - b) * u;
-  return ab + (bc - ab) * u;
-}
+double Bezier01(double c1, double c2, double u) { return Bezier01Of(c1, c2, u); }
 
 void CalculateMotion(QVMotion* motion, double* time, uint32_t mask, int32_t no_ease,
                      double out[QV_CHANNELS]) noexcept {
