@@ -15,6 +15,7 @@
 #include "anim/update_flags.h"
 #include "anim/walk_prefetch.h"
 #include "model/hierarchy_walk.h"
+#include "model/named_lists.h"
 #include "anim/frame_phase.h"
 #include "modules/dispatch.h"
 #include "shell/globals.h"
@@ -71,6 +72,15 @@ void MotionStep(QVObject* obj, double time, const KeyIndex* index, uint32_t* owe
   }
 }
 
+void WorldStep(QVObject* obj) {
+  FramePhase(obj, QV_FRAME_MATRICES_BEFORE);
+  const uint32_t flags = obj->motion.update_flags;
+  if (flags & kStaleLocalMatrix) UpdateLocalMatrix(obj);
+  if (obj->motion.update_flags & kStaleWorldMatrix) UpdateWorldMatrix(obj);
+  if (obj->motion.update_flags & kStaleWorldPosition) UpdateWorldPos(obj);
+  FramePhase(obj, QV_FRAME_MATRICES_AFTER);
+}
+
 // The marks the motion pass owes the objects it has not reached yet, while it collects them
 // rather than writing them into every descendant of each changed object at once: owed[d] is what
 // the objects at depth d below the current top-level object receive from their ancestors.
@@ -123,19 +133,27 @@ class OwedMarks {
 
 bool HasHandler(const QVObject* obj) { return obj->modules && obj->modules->handler; }
 
-// What the motion pass saw of the scene, for deciding which later walks may be saved.
+// What the motion pass saw of the scene and did, for deciding which later walks may be saved.
 struct MotionPassReport {
   bool handlers = true;     // an object with a handler bound (or not every object was seen)
   bool interactive = true;  // an object whose channels follow its reference values
+  // The first object in hierarchy order whose world and output steps are still to be made
+  // (qv->root unless the pass made them; null when it made them for every object).
+  QVObject* rest = nullptr;
 };
 
 // The motion pass; with `clear_marks` it also clears the frame marks the dependency pass left.
-MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks) {
+// With `whole_frame` it also makes each object's world and output steps right after its motion
+// step, up to the first object that has a handler, a linked object or interactive channels (the
+// caller has made sure that no mode hears the phases in between and that inverse kinematics has
+// nothing to solve): the object record is then read once per frame instead of once per pass.
+MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, bool whole_frame) {
   if (target) {
     MotionStep(target, time, FindKeyIndex(&target->motion));
-    return {};
+    return {true, true, qv->root};
   }
-  MotionPassReport report{false, false};
+  MotionPassReport report{false, false, whole_frame ? nullptr : qv->root};
+  bool fusing = whole_frame;
   // The key indexes and motion data of the objects a few steps ahead start loading while this
   // one is evaluated: the index, then the segments its channels move on to. The walk itself goes
   // on from each object after its step, as a handler called in the step may change the
@@ -156,14 +174,24 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks) {
     report.handlers |= HasHandler(obj);
     report.interactive |= (obj->motion.motion_options & kInteractiveChannels) != 0;
     if (owed.collecting() && (HasHandler(obj) || obj->linked_object)) owed.Settle(obj, depth);
+    if (fusing && (HasHandler(obj) || obj->linked_object ||
+                   (obj->motion.motion_options & kInteractiveChannels))) {
+      fusing = false;
+      report.rest = obj;
+    }
     if (!owed.collecting()) {
       MotionStep(obj, time, index);
-      continue;
+    } else {
+      obj->motion.update_flags |= owed.For(depth);
+      uint32_t marks = 0;
+      MotionStep(obj, time, index, &marks);
+      owed.Pass(obj, depth, marks);
     }
-    obj->motion.update_flags |= owed.For(depth);
-    uint32_t marks = 0;
-    MotionStep(obj, time, index, &marks);
-    owed.Pass(obj, depth, marks);
+    if (fusing) {
+      PrefetchWorldStep(order.At(position + 2));
+      WorldStep(obj);
+      OutputStep(obj);
+    }
   }
   order.Finish(position);
   return report;
@@ -180,15 +208,6 @@ void InteractiveChannelStep() {
     for (int c = 0; c < QV_CHANNELS; ++c) m.frame_values[c] = m.reference[c];
     SetChannels(obj, kSelectAllChannels, m.frame_values, 0, 0);
   }
-}
-
-void WorldStep(QVObject* obj) {
-  FramePhase(obj, QV_FRAME_MATRICES_BEFORE);
-  const uint32_t flags = obj->motion.update_flags;
-  if (flags & kStaleLocalMatrix) UpdateLocalMatrix(obj);
-  if (obj->motion.update_flags & kStaleWorldMatrix) UpdateWorldMatrix(obj);
-  if (obj->motion.update_flags & kStaleWorldPosition) UpdateWorldPos(obj);
-  FramePhase(obj, QV_FRAME_MATRICES_AFTER);
 }
 
 // World matrices and positions of target's tree, or of every top-level tree after `first`.
@@ -242,15 +261,19 @@ void Perform_Frame(QVObject*, double time) noexcept {
   // Where no module code can run between two walks over the hierarchy (no handler bound, no
   // mode hearing the phases in between), the second walk's work is done in the first: the
   // dependency pass's clearing of its marks in the motion pass, the output pass in the world
-  // pass; and the interactive-channel walk is left out when no object asks for it. The results
-  // are the same; only the walks over thousands of object records are saved.
+  // pass, and both in the motion pass when inverse kinematics has nothing to solve; the
+  // interactive-channel walk is left out when no object asks for it. The results are the same;
+  // only the walks over thousands of object records are saved.
   Modes(target, QV_FRAME_CHANNELS_BEFORE);
   const bool marks_left =
       RunDependencyPass(target, kDependencyMask, !ModesHear(kPhasesBeforeMotion));
   Modes(target, QV_FRAME_CHANNELS_AFTER);
   Modes(target, QV_FRAME_MOTION_BEFORE);
-  const MotionPassReport seen = MotionPass(target, time, marks_left);
-  const bool plain = !seen.handlers && !ModesHear(kPhasesBeforeOutput);
+  // marks_left: no target, no handler bound when the dependency pass walked the scene.
+  const bool quiet_modes = !ModesHear(kPhasesBeforeOutput);
+  const bool whole_frame = marks_left && quiet_modes && !sEnd_Effector_List.next;
+  const MotionPassReport seen = MotionPass(target, time, marks_left, whole_frame);
+  const bool plain = !seen.handlers && quiet_modes;
   Modes(target, QV_FRAME_MOTION_AFTER);
   Modes(target, QV_FRAME_IK_BEFORE);
   // Inverse kinematics may move ancestors outside the target's tree: once it has changed
@@ -260,12 +283,12 @@ void Perform_Frame(QVObject*, double time) noexcept {
   Modes(target, QV_FRAME_MATRICES_BEFORE);
   if (iInterface_Active && (!plain || seen.interactive)) InteractiveChannelStep();
   const bool output_in_world_pass = plain && !target;
-  WorldPass(qv->root, target, output_in_world_pass);
+  if (target || seen.rest) WorldPass(seen.rest, target, output_in_world_pass);
   Modes(target, QV_FRAME_MATRICES_AFTER);
   Modes(target, QV_FRAME_MODULE_STAGE_BEFORE);
   Modes(target, QV_FRAME_MODULE_STAGE_AFTER);
   Modes(target, QV_FRAME_FINAL_BEFORE);
-  if (!output_in_world_pass) RunOutputPass(qv->root);
+  if (!output_in_world_pass && seen.rest) RunOutputPass(seen.rest);
   Modes(target, QV_FRAME_FINAL_AFTER);
   Modes(target, QV_FRAME_DONE);
 }
