@@ -457,60 +457,75 @@ TEST_F(FrameTest, TheMotionPassMarksDescendantsAsSetChannelsWould) {
 }
 
 // Without handlers or listening modes a frame saves walks (the catch-up, the clearing of the
-// marks, the interactive-channel walk, a separate output pass); a listening mode makes it take
-// them all. Both must leave the scene exactly alike.
+// marks, the interactive-channel walk, a separate output pass, and without inverse kinematics
+// to solve, separate world and output passes); a listening mode makes it take them all. Both
+// must leave the scene exactly alike, with or without an effector, and with or without an
+// object whose channels follow its reference values midway.
 TEST_F(FrameTest, SavedWalksLeaveTheSceneAsTheFullPassesDo) {
   struct State {
     std::vector<uint32_t> flags;
     std::vector<uint8_t> marks;
     std::vector<double> values;  // current channels, world positions and matrices, points
+    bool operator==(const State&) const = default;
   };
-  State states[2];
-  for (int listening = 0; listening < 2; ++listening) {
-    SCOPED_TRACE(testing::Message() << "listening mode " << listening);
-    ClearScene(0);
-    QVObject* top = Add("top");
-    QVObject* arm = Add("arm", top);
-    QVObject* mesh = Load(TOVARIN_TEST_DATA "/cube.obj", arm);
-    QVObject* driven = Add("driven", top);
-    QVObject* goal = Add("goal");
-    Key(top, 0.0, 3, 0.0);
-    Key(top, 4.0, 3, 1.0);
-    Key(arm, 4.0, 0, 2.0);
-    Key(mesh, 4.0, 7, 1.5);
-    Key(goal, 4.0, 1, 3.0);
-    arm->motion.goal = goal;
-    arm->motion.ik_enabled = 1;
-    RebuildEndEffectorList();
-    driven->motion.motion_options |= 0x4;  // follows its reference values
-    for (int c = 0; c < QV_CHANNELS; ++c) driven->motion.reference[c] = 0.25 * c;
-    if (listening) ListenMode();
-    iInterface_Active = 1;
-    iPlay = 1;
-    for (double t : {1.0, 2.0, 3.0}) Perform_Frame(qv->root, t);
-    iPlay = 0;
-    iInterface_Active = 0;
-    qv->mode_list.next = nullptr;
-    State& state = states[listening];
-    for (QVObject* o : {top, arm, mesh, driven, goal}) {
-      state.flags.push_back(o->motion.update_flags);
-      state.marks.push_back(o->eval_flags);
-      const QVMotion& m = o->motion;
-      state.values.insert(state.values.end(), m.current, m.current + QV_CHANNELS);
-      state.values.insert(state.values.end(), m.world_position, m.world_position + 3);
-      for (int r = 0; r < 3; ++r) {
-        state.values.insert(state.values.end(), m.world_matrix[r], m.world_matrix[r] + 3);
+  for (int effector = 0; effector < 2; ++effector) {
+    for (int interactive = 0; interactive < 2; ++interactive) {
+      State states[2];
+      for (int listening = 0; listening < 2; ++listening) {
+        SCOPED_TRACE(testing::Message() << "effector " << effector << " interactive "
+                                        << interactive << " listening mode " << listening);
+        ClearScene(0);
+        QVObject* top = Add("top");
+        QVObject* arm = Add("arm", top);
+        QVObject* mesh = Load(TOVARIN_TEST_DATA "/cube.obj", arm);
+        QVObject* driven = Add("driven", top);
+        QVObject* below = Add("below", driven);
+        QVObject* goal = Add("goal");
+        Key(top, 0.0, 3, 0.0);
+        Key(top, 4.0, 3, 1.0);
+        Key(arm, 4.0, 0, 2.0);
+        Key(mesh, 4.0, 7, 1.5);
+        Key(below, 4.0, 2, -1.0);
+        Key(goal, 4.0, 1, 3.0);
+        if (effector) {
+          arm->motion.goal = goal;
+          arm->motion.ik_enabled = 1;
+        }
+        RebuildEndEffectorList();
+        if (interactive) {
+          driven->motion.motion_options |= 0x4;  // follows its reference values
+          for (int c = 0; c < QV_CHANNELS; ++c) driven->motion.reference[c] = 0.25 * c;
+        }
+        if (listening) ListenMode();
+        iInterface_Active = 1;
+        iPlay = 1;
+        for (double t : {1.0, 2.0, 3.0}) Perform_Frame(qv->root, t);
+        iPlay = 0;
+        iInterface_Active = 0;
+        qv->mode_list.next = nullptr;
+        State& state = states[listening];
+        for (QVObject* o : {top, arm, mesh, driven, below, goal}) {
+          state.flags.push_back(o->motion.update_flags);
+          state.marks.push_back(o->eval_flags);
+          const QVMotion& m = o->motion;
+          state.values.insert(state.values.end(), m.current, m.current + QV_CHANNELS);
+          state.values.insert(state.values.end(), m.world_position, m.world_position + 3);
+          for (int r = 0; r < 3; ++r) {
+            state.values.insert(state.values.end(), m.world_matrix[r], m.world_matrix[r] + 3);
+          }
+        }
+        for (int32_t i = 0; i < mesh->geometry->point_count; ++i) {
+          const double* p = mesh->geometry->world_points[i];
+          state.values.insert(state.values.end(), p, p + 3);
+        }
+        if (interactive) {
+          EXPECT_EQ(driven->motion.current[5], 1.25) << "the interactive channels were applied";
+        }
       }
+      EXPECT_TRUE(states[0] == states[1]) << "effector " << effector << " interactive "
+                                          << interactive;
     }
-    for (int32_t i = 0; i < mesh->geometry->point_count; ++i) {
-      const double* p = mesh->geometry->world_points[i];
-      state.values.insert(state.values.end(), p, p + 3);
-    }
-    EXPECT_EQ(driven->motion.current[5], 1.25) << "the interactive channels were applied";
   }
-  EXPECT_EQ(states[0].flags, states[1].flags);
-  EXPECT_EQ(states[0].marks, states[1].marks);
-  EXPECT_EQ(states[0].values, states[1].values);
 }
 
 TEST_F(FrameTest, ATenThousandDeepChainEvaluatesOnASmallStack) {
