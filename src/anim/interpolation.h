@@ -31,9 +31,10 @@ QV_EXTERN_C void CalculateMotion(QVMotion* motion, double* time, uint32_t mask, 
                                  double out[QV_CHANNELS]) noexcept;
 
 // The same values read from the motion's segment tables (see anim/key_index.h) where they can
-// answer, for the frame's motion pass during playback. The tables hold the keys as they were at
-// the last UpdateKeys; CalculateMotion reads the keys themselves (values, flags, eases and masks
-// as they are now, handles as of the last UpdateKeys), as evaluation always has.
+// answer, for the frame's motion pass during playback. The tables hold the keys, and each
+// channel's first and last key, as they were at the last UpdateKeys; CalculateMotion reads the
+// keys themselves (values, flags, eases and masks as they are now, handles as of the last
+// UpdateKeys), as evaluation always has.
 void CalculateMotionFromTables(QVMotion* motion, double time, uint32_t mask, int32_t no_ease,
                                double out[QV_CHANNELS]);
 // The same with the motion's index (FindKeyIndex(motion), or null) already found.

@@ -170,9 +170,6 @@ void KeyIndex::Rebuild(const QVMotion& motion) {
 }
 
 void KeyIndex::BuildSegments(const QVMotion& motion) {
-  std::memcpy(first_keys_, motion.channel_first_key, sizeof first_keys_);
-  std::memcpy(last_keys_, motion.channel_last_key, sizeof last_keys_);
-  std::memcpy(key_counts_, motion.channel_key_count, sizeof key_counts_);
   tabled_ = 0;
   lanes_.ready = 0;
   for (uint32_t& segment : lane_segment_) segment = UINT32_MAX;
@@ -243,22 +240,7 @@ void KeyIndex::BuildSegments(const QVMotion& motion) {
 }
 
 uint32_t KeyIndex::TabledChannels(const QVMotion& motion) const {
-  if (motion.keys != keys_ || motion.key_count != key_count_) return 0;
-  if (std::memcmp(first_keys_, motion.channel_first_key, sizeof first_keys_) == 0 &&
-      std::memcmp(last_keys_, motion.channel_last_key, sizeof last_keys_) == 0 &&
-      std::memcmp(key_counts_, motion.channel_key_count, sizeof key_counts_) == 0) {
-    return tabled_;
-  }
-  // The derived data changed without a rebuild: each channel as Segments would judge it.
-  uint32_t channels = 0;
-  for (int c = 0; c < QV_CHANNELS; ++c) {
-    const ChannelTable& table = tables_[c];
-    if (table.usable && table.first_key == motion.channel_first_key[c] &&
-        table.last_key == motion.channel_last_key[c] && motion.channel_key_count[c] > 1) {
-      channels |= 1u << c;
-    }
-  }
-  return channels;
+  return motion.keys == keys_ && motion.key_count == key_count_ ? tabled_ : 0;
 }
 
 void KeyIndex::LoadLane(int c) const {

@@ -84,8 +84,10 @@ class KeyIndex {
     uint32_t linear;    // lanes whose segment is linear
     uint32_t constant;  // lanes whose value is v0 inside the segment (stepped, hold, zero length)
   };
-  // The channels whose segment tables may stand in for the keys of `motion` (see Segments),
-  // among those holding two keys or more.
+  // The channels whose segment tables stand in for the keys of `motion` during playback: those
+  // that held two keys or more and had usable tables at the last rebuild, while the motion still
+  // has the key array and count the index was built from. Like the tables' values, the
+  // channels' first and last keys are taken as of that rebuild.
   uint32_t TabledChannels(const QVMotion& motion) const;
   // The lanes, with every tabled lane brought to its channel's segment found last.
   const Lanes& SyncedLanes() const;
@@ -165,10 +167,6 @@ class KeyIndex {
   const QVKey* keys_ = nullptr;  // the array and count the index was built from
   int32_t key_count_ = 0;
   uint32_t tabled_ = 0;  // channels with a usable table and two keys or more, as built
-  // The motion's derived per-channel data the tables were built with, compared whole.
-  int32_t first_keys_[QV_CHANNELS] = {};
-  int32_t last_keys_[QV_CHANNELS] = {};
-  int16_t key_counts_[QV_CHANNELS] = {};
   mutable bool lanes_stale_ = true;  // a hint moved since the lanes were last brought to them
 
   mutable uint32_t lane_segment_[QV_CHANNELS] = {};  // the segment each lane holds

@@ -43,8 +43,8 @@ inline void PrefetchForWalk(const QVObject* obj) {
 }
 
 // What the motion step reads and writes besides: the frame, current, previous and world values,
-// the per-channel key data and the world position (not the spare, reference and offset values
-// between them).
+// the key count and flags and the world position (not the spare, reference and offset values or
+// the per-channel key data between them, which playback reads from the key index).
 inline void PrefetchMotionStep(const QVObject* obj) {
   if (!obj) return;
   walk_prefetch::At(obj, offsetof(QVObject, motion.world_position));
@@ -52,7 +52,7 @@ inline void PrefetchMotionStep(const QVObject* obj) {
                        offsetof(QVObject, motion.frame_spare));
   walk_prefetch::Range(obj, offsetof(QVObject, motion.previous_frame_values),
                        offsetof(QVObject, motion.channel_type));
-  walk_prefetch::Range(obj, offsetof(QVObject, motion.channel_key_count),
+  walk_prefetch::Range(obj, offsetof(QVObject, motion.enabled_channels),
                        offsetof(QVObject, motion.motion_options) + sizeof(uint32_t));
 }
 
