@@ -1,11 +1,5 @@
 #include "anim/update_flags.h"
 
-ChangeMask WithDerivedBits(ChangeMask mask) {
-  if (mask.own & kStaleLocalMatrix) mask.own |= kStaleDerivedFromWorld;
-  if (mask.descendants & kStaleWorldMatrix) mask.descendants |= kStaleDerivedFromWorld;
-  return mask;
-}
-
 ChangeMask SelectorChangeMask(int32_t which, MarkSource source) {
   if (which >= 0 && which <= 2) return kPositionChange;
   if (which >= 3 && which <= 8) return kRotationScaleChange;

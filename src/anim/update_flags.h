@@ -70,7 +70,11 @@ constexpr ChangeMask kSetLocalMatrixChange{0x26e, 0x27e, kStaleLocalMatrix};
 constexpr ChangeMask kSetWorldMatrixChange{0x26c, 0x27e, kStaleWorldMatrix};
 
 // Adds 0x00c to own bits holding 0x001 and to descendant bits holding 0x002.
-ChangeMask WithDerivedBits(ChangeMask mask);
+inline ChangeMask WithDerivedBits(ChangeMask mask) {
+  if (mask.own & kStaleLocalMatrix) mask.own |= kStaleDerivedFromWorld;
+  if (mask.descendants & kStaleWorldMatrix) mask.descendants |= kStaleDerivedFromWorld;
+  return mask;
+}
 
 // Who marks: SetChannels and SetUpdateFlags differ only for the pivot group.
 enum class MarkSource { kSetChannels, kSetUpdateFlags };
