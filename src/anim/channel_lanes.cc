@@ -27,7 +27,9 @@ constexpr int kGroups = QV_CHANNELS / kWidth;
   return __builtin_convertvector(f, Doubles);
 }
 
-[[gnu::always_inline]] inline Doubles Splat(double x) { return Doubles{x, x, x, x}; }
+[[gnu::always_inline]] inline Doubles Splat(double x) {
+  return Doubles{x, x, x, x};
+}
 
 // Rounds each lane to single precision and back, as static_cast<float> does.
 [[gnu::always_inline]] inline Doubles ToFloat(Doubles x) {
@@ -51,7 +53,8 @@ constexpr int kGroups = QV_CHANNELS / kWidth;
 // a time on the segment's end key gives that key's value, and stepped, held and zero-length
 // segments their first key's. The offset of the repeating end behaviours is zero inside the
 // keys, and adding it (turning −0 into +0) is kept.
-[[gnu::always_inline]] inline Doubles EvaluateGroup(const KeyIndex::Lanes& l, int first, double time, int32_t no_ease) {
+[[gnu::always_inline]] inline Doubles EvaluateGroup(const KeyIndex::Lanes& l, int first,
+                                                    double time, int32_t no_ease) {
   const Doubles t = Splat(time);
   const Doubles t0 = Load(l.t0 + first), t1 = Load(l.t1 + first);
   const Doubles v0 = Load(l.v0 + first), v1 = Load(l.v1 + first);
@@ -70,8 +73,7 @@ constexpr int kGroups = QV_CHANNELS / kWidth;
     u = u < 0.0 ? Splat(0.0) : u;
   }
   const Doubles line = v0 + (v1 - v0) * u;
-  const Doubles curve =
-      BezierOf(v0, v1, Widen(l.value_out + first), Widen(l.value_in + first), u);
+  const Doubles curve = BezierOf(v0, v1, Widen(l.value_out + first), Widen(l.value_in + first), u);
   Doubles value = linear ? line : curve;
   value = LaneMask(l.constant >> first) ? v0 : value;
   value = t1 == t ? v1 : value;
@@ -79,7 +81,8 @@ constexpr int kGroups = QV_CHANNELS / kWidth;
 }
 
 // The lanes whose time lies inside their segment (t0 < t ≤ t1), and those after it (t > t1).
-[[gnu::always_inline]] inline void Place(const KeyIndex::Lanes& l, double time, uint32_t* inside, uint32_t* after) {
+[[gnu::always_inline]] inline void Place(const KeyIndex::Lanes& l, double time, uint32_t* inside,
+                                         uint32_t* after) {
   const Doubles t = Splat(time);
   *inside = 0;
   *after = 0;
@@ -94,9 +97,10 @@ constexpr int kGroups = QV_CHANNELS / kWidth;
 
 // Built for the machine's widest vectors the arithmetic allows to be exact and alike (no fused
 // multiply-add in any version), chosen when the library loads.
-[[gnu::target_clones("avx2", "default")]]
-uint32_t EvaluateLanes(const KeyIndex& index, uint32_t channels, double t, int32_t no_ease,
-                       double out[QV_CHANNELS]) {
+[[gnu::target_clones("avx2", "default")]] uint32_t EvaluateLanes(const KeyIndex& index,
+                                                                 uint32_t channels, double t,
+                                                                 int32_t no_ease,
+                                                                 double out[QV_CHANNELS]) {
   const KeyIndex::Lanes& l = index.SyncedLanes();
   channels &= l.ready;
   if (!channels) return 0;
