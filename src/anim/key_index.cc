@@ -275,14 +275,11 @@ void KeyIndex::LoadLane(int c) const {
   l.next[c] = next < table.count ? table.offset + next * table.stride : kNone;
 }
 
-const KeyIndex::Lanes& KeyIndex::SyncedLanes() const {
-  if (lanes_stale_) {
-    for (int c = 0; c < QV_CHANNELS; ++c) {
-      if ((tabled_ >> c & 1) && lane_segment_[c] != tables_[c].hint) LoadLane(c);
-    }
-    lanes_stale_ = false;
+void KeyIndex::SyncLanes() const {
+  for (int c = 0; c < QV_CHANNELS; ++c) {
+    if ((tabled_ >> c & 1) && lane_segment_[c] != tables_[c].hint) LoadLane(c);
   }
-  return lanes_;
+  lanes_stale_ = false;
 }
 
 uint32_t KeyIndex::Advance(uint32_t lanes, double t) const {

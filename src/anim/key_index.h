@@ -90,7 +90,10 @@ class KeyIndex {
   // channels' first and last keys are taken as of that rebuild.
   uint32_t TabledChannels(const QVMotion& motion) const;
   // The lanes, with every tabled lane brought to its channel's segment found last.
-  const Lanes& SyncedLanes() const;
+  const Lanes& SyncedLanes() const {
+    if (lanes_stale_) SyncLanes();
+    return lanes_;
+  }
   // For each lane in `lanes` whose time t lies after its segment, moves the channel on to its
   // next segment when t falls there (as Locate would). Returns the lanes moved.
   uint32_t Advance(uint32_t lanes, double t) const;
@@ -159,6 +162,7 @@ class KeyIndex {
   };
   void BuildSegments(const QVMotion& motion);
   void LoadLane(int channel) const;
+  void SyncLanes() const;
   uint32_t Search(const ChannelTable& table, const SegmentTable& segments, double t) const;
 
   // What playback reads on every evaluation comes first, up to lane_segment_.
