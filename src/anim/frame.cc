@@ -131,8 +131,6 @@ class OwedMarks {
   bool collecting_ = false;
 };
 
-bool HasHandler(const QVObject* obj) { return obj->modules && obj->modules->handler; }
-
 // What the motion pass saw of the scene and did, for deciding which later walks may be saved.
 struct MotionPassReport {
   bool handlers = true;     // an object with a handler bound (or not every object was seen)

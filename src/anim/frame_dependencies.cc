@@ -106,8 +106,6 @@ void ObjectStepHere(QVObject* obj, uint32_t mask) {
   FramePhase(obj, kStepAfter);
 }
 
-bool HasHandler(const QVObject* obj) { return obj->modules && obj->modules->handler; }
-
 // The object step of root and, in hierarchy order, of its whole subtree. *position counts the
 // objects stepped in the walk this is part of, for loading ahead (see walk_prefetch.h);
 // *handlers is set when one of them has a handler bound.

@@ -8,10 +8,13 @@
 #include "tovarin/instance.h"
 #include "tovarin/object.h"
 
+// Whether a handler module is bound to obj.
+inline bool HasHandler(const QVObject* obj) { return obj->modules && obj->modules->handler; }
+
 // CallHandler(null, obj, 10, flag). Most objects have no handler bound; they are answered here
 // without the dispatch call, which the per-object steps would otherwise make eight times per
 // object and frame.
 inline int32_t FramePhase(QVObject* obj, uint32_t flag) {
-  if (!obj->modules || !obj->modules->handler) return 0;
+  if (!HasHandler(obj)) return 0;
   return CallHandler(nullptr, obj, QV_CATEGORY_FRAME, flag);
 }
