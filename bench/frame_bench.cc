@@ -217,9 +217,9 @@ void PlayFrames(benchmark::State& state, double units) {
     Perform_Frame(qv->root, frame);
     frame = frame + 1 == static_cast<int>(kFrames) ? 0 : frame + 1;
   }
-  state.counters["per_unit"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * units,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_unit"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * units,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   iPlay = 0;
   iInterface_Active = 0;
 }
@@ -231,7 +231,7 @@ void BM_PerformFrame(benchmark::State& state) {
   PlayFrames(state, objects);
   FreeWorkspace();
 }
-BENCHMARK(BM_PerformFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PerformFrame)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_PerformFrameSharedKeys(benchmark::State& state) {
   const int objects = static_cast<int>(state.range(0));

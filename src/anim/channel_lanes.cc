@@ -53,22 +53,29 @@ constexpr int kGroups = QV_CHANNELS / kWidth;
 // a time on the segment's end key gives that key's value, and stepped, held and zero-length
 // segments their first key's. The offset of the repeating end behaviours is zero inside the
 // keys, and adding it (turning −0 into +0) is kept.
-[[gnu::always_inline]] inline Doubles EvaluateGroup(const KeyIndex::Lanes& l, int first,
+[[gnu::always_inline]] inline Doubles EvaluateGroup(const KeyIndex::Lanes& l,
+                                                    const KeyIndex::LaneExtras& x, int first,
                                                     double time, int32_t no_ease) {
   const Doubles t = Splat(time);
   const Doubles t0 = Load(l.t0 + first), t1 = Load(l.t1 + first);
   const Doubles v0 = Load(l.v0 + first), v1 = Load(l.v1 + first);
-  const Doubles dt = Widen(l.dt + first);
-  // dt is finite (ready lanes only) and t − t0 ≤ t1 − t0, so t − t0 rounds to a finite float
-  // too: the double-precision fallback for huge spans never applies here.
+  // The length as the lane was loaded with it: float(t1 − t0), finite for ready lanes.
+  const Doubles dt = ToFloat(t1 - t0);
+  // t − t0 ≤ t1 − t0, so t − t0 rounds to a finite float too: the double-precision fallback for
+  // huge spans never applies here.
   const Mask linear = LaneMask(l.linear >> first);
   Doubles u = ToFloat(t - t0) / dt;
   const Doubles warped = BezierOf(t0, t1, Widen(l.time_out + first), Widen(l.time_in + first), u);
   u = linear ? u : (warped - t0) / dt;
   if (no_ease == 0) {
-    const Doubles e1 = (Widen(l.ease_out + first) + 1.0) * kEaseThird;
-    const Doubles e2 = (Splat(2.0) - Widen(l.ease_in + first)) * kEaseThird;
-    u = Bezier01Of(e1, e2, u);
+    if (l.eased >> first & 0xfu) {
+      const Doubles e1 = (Widen(x.ease_out + first) + 1.0) * kEaseThird;
+      const Doubles e2 = (Splat(2.0) - Widen(x.ease_in + first)) * kEaseThird;
+      u = Bezier01Of(e1, e2, u);
+    } else {
+      // Both eases 0: the same control points, folded into constants.
+      u = Bezier01Of(Splat((0.0 + 1.0) * kEaseThird), Splat((2.0 - 0.0) * kEaseThird), u);
+    }
     u = u > 1.0 ? Splat(1.0) : u;
     u = u < 0.0 ? Splat(0.0) : u;
   }
@@ -113,7 +120,7 @@ constexpr int kGroups = QV_CHANNELS / kWidth;
   double values[QV_CHANNELS];
   for (int g = 0; g < kGroups; ++g) {
     if (!(inside >> (kWidth * g) & 0xfu)) continue;
-    const Doubles v = EvaluateGroup(l, kWidth * g, t, no_ease);
+    const Doubles v = EvaluateGroup(l, index.Extras(), kWidth * g, t, no_ease);
     std::memcpy(values + kWidth * g, &v, sizeof v);
   }
   for (int c = 0; c < QV_CHANNELS; ++c) {

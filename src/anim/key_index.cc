@@ -250,6 +250,7 @@ void KeyIndex::LoadLane(int c) const {
   l.ready &= ~bit;
   l.linear &= ~bit;
   l.constant &= ~bit;
+  l.eased &= ~bit;
   lane_segment_[c] = table.hint;
   // Segment 0 has no length (both its times are the first key's); no time lies inside it.
   if (!table.usable || table.hint == 0 || table.hint >= table.count) return;
@@ -261,18 +262,19 @@ void KeyIndex::LoadLane(int c) const {
   l.t1[c] = g.t1;
   l.v0[c] = g.v0;
   l.v1[c] = g.v1;
-  l.dt[c] = dt;
   l.time_out[c] = g.time_out;
   l.time_in[c] = g.time_in;
   l.value_out[c] = g.value_out;
   l.value_in[c] = g.value_in;
-  l.ease_out[c] = g.ease_out;
-  l.ease_in[c] = g.ease_in;
+  LaneExtras& x = lane_extras_;
+  x.ease_out[c] = g.ease_out;
+  x.ease_in[c] = g.ease_in;
+  if (g.ease_out != 0.0f || g.ease_in != 0.0f) l.eased |= bit;
   if (g.kind & kSegmentLinear) l.linear |= bit;
   if ((g.kind & (kSegmentStepped | kSegmentHold)) || dt == 0.0f) l.constant |= bit;
   l.ready |= bit;
   const uint32_t next = table.hint + 1;
-  l.next[c] = next < table.count ? table.offset + next * table.stride : kNone;
+  x.next[c] = next < table.count ? table.offset + next * table.stride : kNone;
 }
 
 void KeyIndex::SyncLanes() const {
@@ -286,8 +288,8 @@ uint32_t KeyIndex::Advance(uint32_t lanes, double t) const {
   uint32_t moved = 0;
   lanes &= lanes_.ready;  // a lane that is not ready has no next segment recorded
   for (int c = 0; c < QV_CHANNELS; ++c) {
-    if (!(lanes >> c & 1) || lanes_.next[c] == kNone) continue;
-    const Segment& g = segment_store_[lanes_.next[c]];
+    if (!(lanes >> c & 1) || lane_extras_.next[c] == kNone) continue;
+    const Segment& g = segment_store_[lane_extras_.next[c]];
     if (!(g.t0 < t && t <= g.t1)) continue;
     ++tables_[c].hint;
     LoadLane(c);
@@ -296,8 +298,7 @@ uint32_t KeyIndex::Advance(uint32_t lanes, double t) const {
   return moved & lanes_.ready;
 }
 
-uint32_t KeyIndex::Search(const ChannelTable& table, const SegmentTable& segments,
-                          double t) const {
+uint32_t KeyIndex::Search(const ChannelTable& table, const SegmentTable& segments, double t) const {
   // The lower bound of the key times, in the entry's compact array.
   const Channel& channel = entries_[table.entry];
   const size_t n = segments.count;
@@ -314,8 +315,7 @@ uint32_t KeyIndex::Search(const ChannelTable& table, const SegmentTable& segment
   return static_cast<uint32_t>(pos);
 }
 
-bool KeyIndex::FindSegment(const QVMotion& motion, int c, double t, int32_t* k,
-                           int32_t* p) const {
+bool KeyIndex::FindSegment(const QVMotion& motion, int c, double t, int32_t* k, int32_t* p) const {
   if (motion.keys != keys_ || motion.key_count != key_count_) return false;
   const Channel& channel = entries_[entry_of_[c]];
   const size_t n = channel.keys.size();
@@ -351,7 +351,9 @@ bool KeyIndex::FindSegment(const QVMotion& motion, int c, double t, int32_t* k,
   return true;
 }
 
-const KeyIndex* FindKeyIndex(const QVMotion* motion) { return motion ? Lookup(motion) : nullptr; }
+const KeyIndex* FindKeyIndex(const QVMotion* motion) {
+  return motion ? Lookup(motion) : nullptr;
+}
 
 const KeyIndex* IndexesByPosition::Find(size_t position, const QVMotion* motion) {
   if (generation_ != generation) {

@@ -21,8 +21,8 @@ class KeyIndex {
   // The operands of the segment from holding key p to holding key k (for the first holding key,
   // p is the key itself).
   struct alignas(64) Segment {  // one cache line
-    double t0, t1;  // key times of p and k
-    double v0, v1;  // the channel's values at p and k
+    double t0, t1;              // key times of p and k
+    double v0, v1;              // the channel's values at p and k
     float time_out, time_in;    // p.time_out[c], k.time_in[c]
     float value_out, value_in;  // p.value_out[c], k.value_in[c]
     float ease_out, ease_in;    // p.ease_out[c], k.ease_in[c]
@@ -72,17 +72,21 @@ class KeyIndex {
   // The segment found last of every channel, copied out channel beside channel, so that all
   // twelve channels can be evaluated together. A lane is ready when it holds its channel's
   // segment found last (see Hint) and that segment has a length single precision can hold.
-  struct alignas(64) Lanes {
-    double t0[QV_CHANNELS], t1[QV_CHANNELS];  // segment times
-    double v0[QV_CHANNELS], v1[QV_CHANNELS];  // values at its keys
-    float dt[QV_CHANNELS];                    // float(t1 − t0), as the evaluation rounds it
+  // These are what a frame reads (nine lines and part of a tenth); the eases and the next
+  // segments, which most frames do not need, are kept apart in LaneExtras.
+  struct Lanes {
     float time_out[QV_CHANNELS], time_in[QV_CHANNELS];
     float value_out[QV_CHANNELS], value_in[QV_CHANNELS];
-    float ease_out[QV_CHANNELS], ease_in[QV_CHANNELS];
-    uint32_t next[QV_CHANNELS];  // the next segment's place in the segment store, or kNone
+    double t0[QV_CHANNELS], t1[QV_CHANNELS];  // segment times; float(t1 − t0) is its length
+    double v0[QV_CHANNELS], v1[QV_CHANNELS];  // values at its keys
     uint32_t ready;
     uint32_t linear;    // lanes whose segment is linear
     uint32_t constant;  // lanes whose value is v0 inside the segment (stepped, hold, zero length)
+    uint32_t eased;     // lanes with an ease other than 0 at either end
+  };
+  struct LaneExtras {
+    float ease_out[QV_CHANNELS], ease_in[QV_CHANNELS];  // read for eased lanes only
+    uint32_t next[QV_CHANNELS];  // the next segment's place in the segment store, or kNone
   };
   // The channels whose segment tables stand in for the keys of `motion` during playback: those
   // that held two keys or more and had usable tables at the last rebuild, while the motion still
@@ -94,6 +98,7 @@ class KeyIndex {
     if (lanes_stale_) SyncLanes();
     return lanes_;
   }
+  const LaneExtras& Extras() const { return lane_extras_; }
   // For each lane in `lanes` whose time t lies after its segment, moves the channel on to its
   // next segment when t falls there (as Locate would). Returns the lanes moved.
   uint32_t Advance(uint32_t lanes, double t) const;
@@ -102,8 +107,8 @@ class KeyIndex {
   // Advance is about to read. Reads the lanes only.
   void PrefetchAdvance(double t) const {
     for (int c = 0; c < QV_CHANNELS; ++c) {
-      if ((lanes_.ready >> c & 1) && t > lanes_.t1[c] && lanes_.next[c] != kNone) {
-        __builtin_prefetch(segment_store_ + lanes_.next[c]);
+      if ((lanes_.ready >> c & 1) && t > lanes_.t1[c] && lane_extras_.next[c] != kNone) {
+        __builtin_prefetch(segment_store_ + lane_extras_.next[c]);
         __builtin_prefetch(&tables_[c], 1);
       }
     }
@@ -112,7 +117,7 @@ class KeyIndex {
   // data that decides which channels they may answer for.
   void PrefetchForPlayback() const {
     const char* bytes = reinterpret_cast<const char*>(this);
-    for (size_t at = 0; at < offsetof(KeyIndex, lane_segment_); at += 64) {
+    for (size_t at = 0; at < offsetof(KeyIndex, lane_extras_); at += 64) {
       __builtin_prefetch(bytes + at);
     }
   }
@@ -165,14 +170,16 @@ class KeyIndex {
   void SyncLanes() const;
   uint32_t Search(const ChannelTable& table, const SegmentTable& segments, double t) const;
 
-  // What playback reads on every evaluation comes first, up to lane_segment_.
-  mutable Lanes lanes_{};
-  const Segment* segment_store_ = nullptr;  // segments_.data()
+  // What playback reads on every evaluation comes first, up to lane_extras_: the lanes, then in
+  // their last line the few words that decide which channels they answer for.
+  alignas(64) mutable Lanes lanes_{};
   const QVKey* keys_ = nullptr;  // the array and count the index was built from
   int32_t key_count_ = 0;
   uint32_t tabled_ = 0;  // channels with a usable table and two keys or more, as built
+  const Segment* segment_store_ = nullptr;  // segments_.data()
   mutable bool lanes_stale_ = true;  // a hint moved since the lanes were last brought to them
 
+  alignas(64) mutable LaneExtras lane_extras_{};
   mutable uint32_t lane_segment_[QV_CHANNELS] = {};  // the segment each lane holds
   // Channels held by the same keys (the usual case) share one entry, so evaluating them all at
   // one time searches once and the others find the segment at the hint.

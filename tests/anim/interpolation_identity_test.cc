@@ -34,9 +34,15 @@ void* Allocate(size_t size, size_t alignment) {
 }
 }  // namespace
 
-void* operator new(size_t size) { return Allocate(size, alignof(std::max_align_t)); }
-void* operator new[](size_t size) { return Allocate(size, alignof(std::max_align_t)); }
-void* operator new(size_t size, std::align_val_t a) { return Allocate(size, static_cast<size_t>(a)); }
+void* operator new(size_t size) {
+  return Allocate(size, alignof(std::max_align_t));
+}
+void* operator new[](size_t size) {
+  return Allocate(size, alignof(std::max_align_t));
+}
+void* operator new(size_t size, std::align_val_t a) {
+  return Allocate(size, static_cast<size_t>(a));
+}
 void* operator new[](size_t size, std::align_val_t a) {
   return Allocate(size, static_cast<size_t>(a));
 }
@@ -60,20 +66,42 @@ void* operator new(size_t size, std::align_val_t a, const std::nothrow_t&) noexc
 void* operator new[](size_t size, std::align_val_t a, const std::nothrow_t& tag) noexcept {
   return operator new(size, a, tag);
 }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
   std::free(p);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -104,11 +132,16 @@ std::vector<KeySpec> RandomKeys(std::mt19937& random, int count) {
 
 void Randomise(std::mt19937& random, QVMotion* m) {
   std::uniform_real_distribution<double> value(-50.0, 50.0), ease(-0.5, 1.5);
+  // Half the keys have no ease (either zero), as keys made in the workspace have.
+  std::uniform_int_distribution<int> eased(0, 3);
+  auto ease_of = [&](int kind) {
+    return kind == 0 ? 0.0f : kind == 1 ? -0.0f : static_cast<float>(ease(random));
+  };
   for (int k = 0; k < m->key_count; ++k) {
     for (int c = 0; c < QV_CHANNELS; ++c) {
       m->keys[k].value[c] = value(random);
-      m->keys[k].ease_in[c] = static_cast<float>(ease(random));
-      m->keys[k].ease_out[c] = static_cast<float>(ease(random));
+      m->keys[k].ease_in[c] = ease_of(eased(random));
+      m->keys[k].ease_out[c] = ease_of(eased(random));
     }
     if (k > 0 && std::uniform_int_distribution<int>(0, 7)(random) == 0) {
       std::memcpy(m->keys[k].value, m->keys[k - 1].value, 3 * sizeof(double));  // position hold
@@ -150,7 +183,8 @@ TEST(InterpolationIdentity, MatchesTheWalkFromKeyZeroBitForBit) {
     std::uniform_int_distribution<uint32_t> mask(0, 0xfff);
     for (int no_ease = 0; no_ease <= 1; ++no_ease) {
       // Playback order, which reuses the segment found last.
-      for (double t = first - 2; t < last + 2; t += 0.37) ExpectSame(m, t, QV_ALL_CHANNELS, no_ease);
+      for (double t = first - 2; t < last + 2; t += 0.37)
+        ExpectSame(m, t, QV_ALL_CHANNELS, no_ease);
       // Scrubbing, with random masks.
       for (int i = 0; i < 300; ++i) ExpectSame(m, anywhere(random), mask(random), no_ease);
       // Exactly on every key, and just either side of it.
@@ -330,20 +364,22 @@ TEST(InterpolationIdentity, MatchesOnDegenerateSegmentsAndNonFiniteData) {
       {"infinite and NaN values", {{0, inf}, {1, 2}, {2, nan}, {3, -inf}, {4, 1}}},
       {"NaN key time", {{0, 1}, {nan, 2}, {2, 3}, {3, 4}}},
       {"infinite key time", {{0, 1}, {1, 2}, {inf, 3}}},
-      {"negative zeros", {{0, -0.0, QV_ALL_CHANNELS, 0, 0, 0, QV_KEY_STEPPED},
-                          {1, -0.0},
-                          {2, -0.0, QV_ALL_CHANNELS, 0, 0, 0, QV_KEY_LINEAR}}},
-      {"stepped and linear", {{0, 1, QV_ALL_CHANNELS, 0, 0, 0, QV_KEY_STEPPED},
-                              {1, 2, QV_ALL_CHANNELS, 0, 0, 0, QV_KEY_LINEAR},
-                              {4, 9, QV_ALL_CHANNELS, 0.5f, -0.5f, 1, QV_KEY_LINEAR}}},
+      {"negative zeros",
+       {{0, -0.0, QV_ALL_CHANNELS, 0, 0, 0, QV_KEY_STEPPED},
+        {1, -0.0},
+        {2, -0.0, QV_ALL_CHANNELS, 0, 0, 0, QV_KEY_LINEAR}}},
+      {"stepped and linear",
+       {{0, 1, QV_ALL_CHANNELS, 0, 0, 0, QV_KEY_STEPPED},
+        {1, 2, QV_ALL_CHANNELS, 0, 0, 0, QV_KEY_LINEAR},
+        {4, 9, QV_ALL_CHANNELS, 0.5f, -0.5f, 1, QV_KEY_LINEAR}}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     for (int16_t behaviour = 0; behaviour <= 7; ++behaviour) {
       Curve curve(test.keys, behaviour);
       QVMotion* m = curve.motion();
-      const double times[] = {-inf, -1e301, -1, 0, 0.5, 1, 1 + 5e-13, 1.5, 2, 2.5, 3, 3.5,
-                              4, 7, 11.25, 40, 1e299, 1e301, inf, nan};
+      const double times[] = {-inf, -1e301, -1, 0, 0.5,   1,  1 + 5e-13, 1.5,   2,   2.5,
+                              3,    3.5,    4,  7, 11.25, 40, 1e299,     1e301, inf, nan};
       for (int pass = 0; pass < 2; ++pass) {  // the second pass starts from the segments found
         for (double t : times) {
           ExpectSame(m, t, QV_ALL_CHANNELS, 0);
