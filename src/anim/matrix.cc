@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "anim/sine_cosine.h"
 #include "anim/vector3.h"
 
 namespace {
 
-int Size(int32_t full) { return full ? 4 : 3; }
+int Size(int32_t full) {
+  return full ? 4 : 3;
+}
 
 }  // namespace
 
@@ -43,8 +46,7 @@ void TransposeMatrix(QVMatrix dst, const QVMatrix src, int32_t full) noexcept {
   }
 }
 
-void TransposeMatrixGen(QVMatrix dst, const QVMatrix src, int32_t columns,
-                        int32_t rows) noexcept {
+void TransposeMatrixGen(QVMatrix dst, const QVMatrix src, int32_t columns, int32_t rows) noexcept {
   // A 4x4 record has no room beyond four rows or columns.
   const int n_rows = std::clamp(rows, 0, 4);
   const int n_columns = std::clamp(columns, 0, 4);
@@ -55,8 +57,7 @@ void TransposeMatrixGen(QVMatrix dst, const QVMatrix src, int32_t columns,
   }
 }
 
-void ConcantenateMatrix(QVMatrix dst, const QVMatrix a, const QVMatrix b,
-                        int32_t full) noexcept {
+void ConcantenateMatrix(QVMatrix dst, const QVMatrix a, const QVMatrix b, int32_t full) noexcept {
   const int n = Size(full);
   for (int r = 0; r < n; ++r) {
     for (int c = 0; c < n; ++c) dst[r][c] = a[r][c] + b[r][c];
@@ -154,9 +155,11 @@ void TransformPoint(const QVMatrix m, double out[3], const double in[3],
 }
 
 void CreateObjectMatrix(QVMatrix m, const double channels[9], int32_t full) noexcept {
-  const double ch = std::cos(channels[3]), sh = std::sin(channels[3]);
-  const double cp = std::cos(channels[4]), sp = std::sin(channels[4]);
-  const double cb = std::cos(channels[5]), sb = std::sin(channels[5]);
+  double sines[3], cosines[3];
+  SineCosine3(channels[3], channels[4], channels[5], sines, cosines);
+  const double ch = cosines[0], sh = sines[0];
+  const double cp = cosines[1], sp = sines[1];
+  const double cb = cosines[2], sb = sines[2];
   const double sx = channels[6], sy = channels[7], sz = channels[8];
   // S x Rz(bank) x Rx(pitch) x Ry(heading), multiplied out.
   m[0][0] = (cb * ch + sb * sp * sh) * sx;
