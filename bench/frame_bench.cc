@@ -2,7 +2,8 @@
 // generator so that other animation systems can evaluate exactly the same rigs:
 //
 // BM_PerformFrame/N: N/10 chains of 10 nulls (each the only child of the one before; the chain
-// tops are top-level objects). std::mt19937 seeded 1 (N = 1,000) or 3 (N = 10,000) and
+// tops are top-level objects). N = 100 shows the cost with the whole scene in the second-level
+// cache. std::mt19937 seeded 1 (N = 100 and 1,000) or 3 (N = 10,000) and
 // std::uniform_real_distribution<double>(0, 1) U are drawn object by object, channel by channel
 // (0 xpos ... 11 zpivot), key by key (k = 0..9): key k lies at frame 240·k/9, the 8 inner keys
 // moved by (U − 0.5)·0.6·240/9 (one draw, inner keys only), then its value lo + (hi − lo)·U with
