@@ -64,11 +64,14 @@ void ConcantenateMatrix(QVMatrix dst, const QVMatrix a, const QVMatrix b, int32_
   }
 }
 
-void MultMatrix(QVMatrix dst, const QVMatrix a, const QVMatrix b, int32_t full) noexcept {
-  // Computed apart and then copied, so that dst may be a or b (an in-place product would
-  // otherwise read rows it has already overwritten).
-  const int n = Size(full);
-  QVMatrix product;
+namespace {
+
+// The product of the upper-left n × n parts, written with n known, so that it unrolls. Computed
+// apart and then copied, so that dst may be a or b (an in-place product would otherwise read
+// rows it has already overwritten).
+template <int n>
+void Product(QVMatrix dst, const QVMatrix a, const QVMatrix b) {
+  double product[n][n];
   for (int r = 0; r < n; ++r) {
     for (int c = 0; c < n; ++c) {
       double sum = 0.0;
@@ -78,6 +81,16 @@ void MultMatrix(QVMatrix dst, const QVMatrix a, const QVMatrix b, int32_t full) 
   }
   for (int r = 0; r < n; ++r) {
     for (int c = 0; c < n; ++c) dst[r][c] = product[r][c];
+  }
+}
+
+}  // namespace
+
+void MultMatrix(QVMatrix dst, const QVMatrix a, const QVMatrix b, int32_t full) noexcept {
+  if (Size(full) == 4) {
+    Product<4>(dst, a, b);
+  } else {
+    Product<3>(dst, a, b);
   }
 }
 
