@@ -63,10 +63,12 @@ constexpr int kGroups = QV_CHANNELS / kWidth;
   const Doubles dt = ToFloat(t1 - t0);
   // t − t0 ≤ t1 − t0, so t − t0 rounds to a finite float too: the double-precision fallback for
   // huge spans never applies here.
-  const Mask linear = LaneMask(l.linear >> first);
+  // Linear and constant lanes are rare: their selections are made only in groups that have them.
+  const uint32_t linear_bits = l.linear >> first & 0xfu;
+  const Mask linear = LaneMask(linear_bits);
   Doubles u = ToFloat(t - t0) / dt;
   const Doubles warped = BezierOf(t0, t1, Widen(l.time_out + first), Widen(l.time_in + first), u);
-  u = linear ? u : (warped - t0) / dt;
+  u = linear_bits ? (linear ? u : (warped - t0) / dt) : (warped - t0) / dt;
   if (no_ease == 0) {
     if (l.eased >> first & 0xfu) {
       const Doubles e1 = (Widen(x.ease_out + first) + 1.0) * kEaseThird;
@@ -79,10 +81,11 @@ constexpr int kGroups = QV_CHANNELS / kWidth;
     u = u > 1.0 ? Splat(1.0) : u;
     u = u < 0.0 ? Splat(0.0) : u;
   }
-  const Doubles line = v0 + (v1 - v0) * u;
-  const Doubles curve = BezierOf(v0, v1, Widen(l.value_out + first), Widen(l.value_in + first), u);
-  Doubles value = linear ? line : curve;
-  value = LaneMask(l.constant >> first) ? v0 : value;
+  Doubles value = BezierOf(v0, v1, Widen(l.value_out + first), Widen(l.value_in + first), u);
+  if (linear_bits) value = linear ? v0 + (v1 - v0) * u : value;
+  if (const uint32_t constant_bits = l.constant >> first & 0xfu) {
+    value = LaneMask(constant_bits) ? v0 : value;
+  }
   value = t1 == t ? v1 : value;
   return value + 0.0;
 }
