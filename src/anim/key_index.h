@@ -85,8 +85,8 @@ class KeyIndex {
     uint32_t eased;     // lanes with an ease other than 0 at either end
   };
   struct LaneExtras {
-    float ease_out[QV_CHANNELS], ease_in[QV_CHANNELS];  // read for eased lanes only
     uint32_t next[QV_CHANNELS];  // the next segment's place in the segment store, or kNone
+    float ease_out[QV_CHANNELS], ease_in[QV_CHANNELS];  // read for eased lanes only
   };
   // The channels whose segment tables stand in for the keys of `motion` during playback: those
   // that held two keys or more and had usable tables at the last rebuild, while the motion still
@@ -113,13 +113,14 @@ class KeyIndex {
       }
     }
   }
-  // Starts loading what an evaluation during playback reads of the index: the lanes and the
-  // data that decides which channels they may answer for.
+  // Starts loading what an evaluation during playback reads of the index: the lanes, the data
+  // that decides which channels they may answer for, and the places of the next segments.
   void PrefetchForPlayback() const {
     const char* bytes = reinterpret_cast<const char*>(this);
     for (size_t at = 0; at < offsetof(KeyIndex, lane_extras_); at += 64) {
       __builtin_prefetch(bytes + at);
     }
+    __builtin_prefetch(lane_extras_.next);
   }
   // Starts loading the segment found last of every channel, so that the channels' reads overlap
   // instead of waiting one after another.
