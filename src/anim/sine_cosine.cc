@@ -21,12 +21,13 @@ constexpr double kHalfPiTail = 0x1.0b4611a626331p-34;
 constexpr double kFastLimit = 0x1p19;
 // 1.5 × 2^52: adding it rounds a smaller number to an integer, found in the low bits.
 constexpr double kRoundingShift = 0x1.8p52;
-// The reduction loses too much when r is more than 2^16 times smaller than the angle (an angle
-// very close to a multiple of π/2 other than 0); those angles take the library's functions.
+// The reduction keeps about 69 bits of r only while r is at most 2^16 times smaller than the
+// angle: angles very close to a multiple of π/2 other than 0, and every angle beyond about 2^16,
+// take the library's functions instead.
 constexpr int64_t kMaxCancelledBits = 16;
 
-// Minimax polynomials on [−π/4, π/4]: sin r = r + r³(S1 + r²(S2 + …)), cos r = 1 − r²/2 + r⁴(C1 +
-// …).
+// Minimax polynomials on [−π/4, π/4]:
+// sin r = r + r³(S1 + r²(S2 + …)), cos r = 1 − r²/2 + r⁴(C1 + r²(C2 + …)).
 constexpr double kS1 = -0x1.5555555555549p-3;
 constexpr double kS2 = 0x1.111111110f8a6p-7;
 constexpr double kS3 = -0x1.a01a019c161d5p-13;

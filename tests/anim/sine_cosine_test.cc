@@ -38,10 +38,10 @@ TEST(SineCosine3, StaysWithinOneUnitInTheLastPlace) {
     double lo, hi;
   };
   const double pi = 3.14159265358979323846;
-  // Inside a quarter turn, the animated angles, a few turns, the largest angles reduced in four
-  // lanes, and angles past them (answered one by one).
+  // Inside a quarter turn, the animated angles, a few turns, the largest angles reduced side by
+  // side, and angles past them (answered one by one).
   for (const Range& range : {Range{-pi / 4, pi / 4}, Range{-pi, pi}, Range{-40.0, 40.0},
-                             Range{-1e4, 1e4}, Range{4e5, 5.2e5}, Range{1e6, 1e15}}) {
+                             Range{-1e4, 1e4}, Range{3e4, 6.5e4}, Range{1e5, 1e15}}) {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> angle(range.lo, range.hi);
     std::vector<double> angles(40000);
