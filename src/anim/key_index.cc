@@ -8,7 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/slab_pool.h"
+
 namespace {
+
+// Never destroyed: indexes may still be released while the program's statics are torn down.
+platform::SlabPool& IndexPool() {
+  static auto* pool = new platform::SlabPool(sizeof(KeyIndex));
+  return *pool;
+}
 
 // The indexes by motion address: open addressing with linear probing in a power-of-two array,
 // so that finding a motion's index reads one slot (which can be loaded ahead) rather than a
@@ -132,6 +140,14 @@ const KeyIndex* Lookup(const QVMotion* motion) {
 }
 
 }  // namespace
+
+void* KeyIndex::operator new(size_t size) {
+  void* index = size == sizeof(KeyIndex) ? IndexPool().Allocate() : nullptr;
+  if (!index) throw std::bad_alloc();
+  return index;
+}
+
+void KeyIndex::operator delete(void* index) noexcept { IndexPool().Release(index); }
 
 void KeyIndex::Rebuild(const QVMotion& motion) {
   keys_ = motion.keys;

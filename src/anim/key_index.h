@@ -18,6 +18,10 @@
 
 class KeyIndex {
  public:
+  // Indexes lie side by side in a slab pool, so that a frame's walk reads few pages in order.
+  static void* operator new(size_t size);
+  static void operator delete(void* index) noexcept;
+
   // The operands of the segment from holding key p to holding key k (for the first holding key,
   // p is the key itself).
   struct alignas(64) Segment {  // one cache line

@@ -2,8 +2,20 @@
 #include <cstring>
 
 #include "geometry.h"
+#include "platform/slab_pool.h"
 
 namespace qvtools {
+
+namespace {
+
+// Object records side by side, so that the frame's walks over them read few pages in order. Never
+// destroyed: records may still be released while the program's statics are torn down.
+platform::SlabPool& Records() {
+  static auto* records = new platform::SlabPool(sizeof(QVObject));
+  return *records;
+}
+
+}  // namespace
 
 void FreeGeometry(QVGeometry* geometry) {
   if (!geometry) return;
@@ -23,7 +35,7 @@ void FreeGeometry(QVGeometry* geometry) {
 }
 
 QVObject* NewObject(int32_t type) {
-  auto* object = static_cast<QVObject*>(std::calloc(1, sizeof(QVObject)));
+  auto* object = static_cast<QVObject*>(Records().Allocate());
   if (object) object->type = type;
   return object;
 }
@@ -56,6 +68,6 @@ void QV_FreeObject(QVObject** slot) noexcept {
   qvtools::FreeGeometry(object->geometry);
   std::free(object->name);
   std::free(object->source_file);
-  std::free(object);
+  qvtools::Records().Release(object);
   *slot = nullptr;
 }
