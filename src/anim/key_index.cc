@@ -141,13 +141,21 @@ const KeyIndex* Lookup(const QVMotion* motion) {
 
 }  // namespace
 
+// Never destroyed, like the pool of the indexes themselves.
+platform::SizedSlabs& SegmentSlabs() {
+  static auto* slabs = new platform::SizedSlabs();
+  return *slabs;
+}
+
 void* KeyIndex::operator new(size_t size) {
   void* index = size == sizeof(KeyIndex) ? IndexPool().Allocate() : nullptr;
   if (!index) throw std::bad_alloc();
   return index;
 }
 
-void KeyIndex::operator delete(void* index) noexcept { IndexPool().Release(index); }
+void KeyIndex::operator delete(void* index) noexcept {
+  IndexPool().Release(index);
+}
 
 void KeyIndex::Rebuild(const QVMotion& motion) {
   keys_ = motion.keys;

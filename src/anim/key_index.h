@@ -12,9 +12,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
+#include "platform/slab_pool.h"
 #include "tovarin/motion.h"
+
+// The slabs of the key indexes' segment tables, side by side (see SlabPool).
+platform::SizedSlabs& SegmentSlabs();
+
+template <typename T>
+struct SegmentAllocator {
+  using value_type = T;
+  SegmentAllocator() = default;
+  template <typename U>
+  SegmentAllocator(const SegmentAllocator<U>&) {}
+  T* allocate(size_t n) {
+    void* block = n <= SIZE_MAX / sizeof(T) ? SegmentSlabs().Allocate(n * sizeof(T)) : nullptr;
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, size_t n) noexcept { SegmentSlabs().Release(block, n * sizeof(T)); }
+  bool operator==(const SegmentAllocator&) const { return true; }
+  bool operator!=(const SegmentAllocator&) const { return false; }
+};
 
 class KeyIndex {
  public:
@@ -191,7 +212,7 @@ class KeyIndex {
   std::vector<Channel> entries_;
   int entry_of_[QV_CHANNELS] = {};
   ChannelTable tables_[QV_CHANNELS];
-  std::vector<Segment> segments_;  // every channel's table
+  std::vector<Segment, SegmentAllocator<Segment>> segments_;  // every channel's table
 };
 
 // The index of a motion, kept beside it (motions are shared records whose blocks modules may

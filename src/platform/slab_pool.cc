@@ -13,12 +13,15 @@ namespace {
 
 constexpr size_t kLine = 64;
 
-size_t RoundToLine(size_t size) { return (size + kLine - 1) / kLine * kLine; }
+size_t RoundToLine(size_t size) {
+  return (size + kLine - 1) / kLine * kLine;
+}
 
 // A slab aligned to its own size, so that the huge page can cover it exactly: twice the size is
 // mapped and what lies outside the aligned slab given back.
 char* MapSlab(size_t size) {
-  void* mapped = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapped =
+      mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
   const uintptr_t aligned = (start + size - 1) & ~(uintptr_t{size} - 1);
@@ -47,9 +50,13 @@ void* SlabPool::Allocate() noexcept {
   return record;
 }
 
-void SlabPool::Release(void* record) noexcept { std::free(record); }
+void SlabPool::Release(void* record) noexcept {
+  std::free(record);
+}
 
-bool SlabPool::AddSlab() noexcept { return false; }
+bool SlabPool::AddSlab() noexcept {
+  return false;
+}
 
 #else
 
@@ -109,5 +116,35 @@ void SlabPool::Release(void* record) noexcept {
 }
 
 #endif
+
+SizedSlabs::~SizedSlabs() {
+  for (SlabPool* pool : pools_) delete pool;
+}
+
+int SizedSlabs::ClassOf(size_t bytes) {
+  int k = 0;
+  while ((kLine << k) < bytes) ++k;
+  return k;
+}
+
+void* SizedSlabs::Allocate(size_t bytes) noexcept {
+  if (bytes > kLargest) {
+    void* block = std::aligned_alloc(kLine, RoundToLine(bytes));
+    if (block) std::memset(block, 0, bytes);
+    return block;
+  }
+  SlabPool*& pool = pools_[ClassOf(bytes)];
+  if (!pool) pool = new (std::nothrow) SlabPool(kLine << ClassOf(bytes));
+  return pool ? pool->Allocate() : nullptr;
+}
+
+void SizedSlabs::Release(void* block, size_t bytes) noexcept {
+  if (!block) return;
+  if (bytes > kLargest) {
+    std::free(block);
+    return;
+  }
+  if (SlabPool* pool = pools_[ClassOf(bytes)]) pool->Release(block);
+}
 
 }  // namespace platform

@@ -32,9 +32,9 @@ class SlabPool {
  private:
   struct Slab {
     char* base;
-    size_t used;   // bytes handed out from the start, in records
-    size_t live;   // records in use
-    void* free;    // records given back, each holding the next one's address
+    size_t used;  // bytes handed out from the start, in records
+    size_t live;  // records in use
+    void* free;   // records given back, each holding the next one's address
   };
   bool HasRoom(const Slab& slab) const { return slab.free || slab.used + size_ <= kSlabSize; }
   bool AddSlab() noexcept;
@@ -42,6 +42,30 @@ class SlabPool {
   size_t size_;
   std::vector<Slab> slabs_;
   size_t current_ = 0;  // the slab records are taken from
+};
+
+// Blocks of any size, each from the slab pool of its size rounded up to a power of two (one cache
+// line at least); blocks larger than kLargest come from the heap. For arrays that playback reads
+// out of many records, such as the segment tables of key indexes.
+class SizedSlabs {
+ public:
+  SizedSlabs() = default;
+  SizedSlabs(const SizedSlabs&) = delete;
+  SizedSlabs& operator=(const SizedSlabs&) = delete;
+  ~SizedSlabs();
+
+  // A zero-filled block of at least `bytes`, aligned to a cache line; null when there is no
+  // memory left.
+  void* Allocate(size_t bytes) noexcept;
+  // Gives back a block allocated with the same `bytes`.
+  void Release(void* block, size_t bytes) noexcept;
+
+  static constexpr size_t kLargest = size_t{1} << 20;
+
+ private:
+  static constexpr int kClasses = 15;  // 64 bytes to kLargest
+  static int ClassOf(size_t bytes);
+  SlabPool* pools_[kClasses] = {};
 };
 
 }  // namespace platform

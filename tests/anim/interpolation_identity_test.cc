@@ -299,8 +299,9 @@ TEST(InterpolationIdentity, MatchesAfterEditsInsertionsDeletionsAndCopies) {
   }
 }
 
-// Every allocation of the index rebuild failing in turn: evaluation falls back to the keys and
-// stays exact, and the next successful UpdateKeys brings the index back.
+// Every heap allocation of the index rebuild failing in turn: evaluation falls back to the keys
+// and stays exact, and the next successful UpdateKeys brings the index back. (The index and its
+// segment table come from slabs, which fail the same way, with std::bad_alloc.)
 TEST(InterpolationIdentity, MatchesWhenTheIndexRebuildRunsOutOfMemory) {
   std::mt19937 random(7);
   Curve curve(RandomKeys(random, 30));
