@@ -89,6 +89,13 @@ void WorldStep(QVObject* obj) {
 // as SetChannels would have written them.
 class OwedMarks {
  public:
+  // obj and its descendants take `bits`, as SetDependantsBits gives them to descendants.
+  static void MarkSubtree(QVObject* obj, uint32_t bits) {
+    if (bits == 0) return;
+    obj->motion.update_flags |= bits & kStaleWorldMatrix ? bits | kStaleDerivedFromWorld : bits;
+    SetDependantsBits(obj, bits);
+  }
+
   OwedMarks() { collecting_ = Reserve(1); }
 
   bool collecting() const { return collecting_; }
@@ -108,12 +115,18 @@ class OwedMarks {
     Settle(obj, depth);
   }
 
-  // Writes what the ancestors of obj (at `depth`) owe the objects not reached yet, all of them
-  // their descendants, and stops collecting.
-  void Settle(const QVObject* obj, int depth) {
+  // Writes what the ancestors of obj (at `depth`) owe the objects not reached yet, and stops
+  // collecting. Those are obj with its subtree and the later siblings, with their subtrees, of
+  // obj and of each of its ancestors. The objects already reached hold their marks, and where
+  // the walk has made their world steps too, marking them again would undo what those consumed.
+  void Settle(QVObject* obj, int depth) {
     collecting_ = false;
     int d = depth;
-    for (QVObject* a = obj->parent; a; a = a->parent, --d) SetDependantsBits(a, owed_[d]);
+    for (QVObject* p = obj; p->parent; p = p->parent, --d) {
+      for (QVObject* s = p == obj ? p : p->next_sibling; s; s = s->next_sibling) {
+        MarkSubtree(s, owed_[d]);
+      }
+    }
   }
 
  private:
@@ -159,6 +172,15 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
   WalkOrder& order = FrameWalkOrder();
   static IndexesByPosition indexes;
   OwedMarks owed;
+  // While fusing, an object's world and output steps wait until the next object's motion step
+  // is made, so that the processor can work on both at once: neither reads what the other
+  // writes (the motion step writes its own object and marks only objects after it).
+  QVObject* pending = nullptr;
+  auto finish_pending = [&pending]() {
+    WorldStep(pending);
+    OutputStep(pending);
+    pending = nullptr;
+  };
   size_t position = 0;
   int depth = 0;
   for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true, &depth), ++position) {
@@ -171,9 +193,13 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
     if (clear_marks) obj->eval_flags &= static_cast<uint8_t>(~kEvalFrameMarks);
     report.handlers |= HasHandler(obj);
     report.interactive |= (obj->motion.motion_options & kInteractiveChannels) != 0;
+    const bool stops_fusing = HasHandler(obj) || obj->linked_object ||
+                              (obj->motion.motion_options & kInteractiveChannels);
+    // The rest of the frame takes the separate passes from here: the last fused object is
+    // finished first, as it would have been before this one's motion step.
+    if (pending && stops_fusing) finish_pending();
     if (owed.collecting() && (HasHandler(obj) || obj->linked_object)) owed.Settle(obj, depth);
-    if (fusing && (HasHandler(obj) || obj->linked_object ||
-                   (obj->motion.motion_options & kInteractiveChannels))) {
+    if (fusing && stops_fusing) {
       fusing = false;
       report.rest = obj;
     }
@@ -187,10 +213,11 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
     }
     if (fusing) {
       PrefetchWorldStep(order.At(position + 2));
-      WorldStep(obj);
-      OutputStep(obj);
+      if (pending) finish_pending();
+      pending = obj;
     }
   }
+  if (pending) finish_pending();
   order.Finish(position);
   return report;
 }
@@ -237,14 +264,16 @@ bool ModesHear(uint32_t phases) {
 // Phases of the modes heard between the dependency pass and the motion pass, and between the
 // motion pass and the output pass.
 constexpr uint32_t kPhasesBeforeMotion = QV_FRAME_CHANNELS_AFTER | QV_FRAME_MOTION_BEFORE;
-constexpr uint32_t kPhasesBeforeOutput =
-    QV_FRAME_MOTION_AFTER | QV_FRAME_IK_BEFORE | QV_FRAME_IK_AFTER | QV_FRAME_MATRICES_BEFORE |
-    QV_FRAME_MATRICES_AFTER | QV_FRAME_MODULE_STAGE_BEFORE | QV_FRAME_MODULE_STAGE_AFTER |
-    QV_FRAME_FINAL_BEFORE;
+constexpr uint32_t kPhasesBeforeOutput = QV_FRAME_MOTION_AFTER | QV_FRAME_IK_BEFORE |
+                                         QV_FRAME_IK_AFTER | QV_FRAME_MATRICES_BEFORE |
+                                         QV_FRAME_MATRICES_AFTER | QV_FRAME_MODULE_STAGE_BEFORE |
+                                         QV_FRAME_MODULE_STAGE_AFTER | QV_FRAME_FINAL_BEFORE;
 
 }  // namespace
 
-void ForgetLastFrameTime() { last_time = std::numeric_limits<double>::quiet_NaN(); }
+void ForgetLastFrameTime() {
+  last_time = std::numeric_limits<double>::quiet_NaN();
+}
 
 void Perform_Frame(QVObject*, double time) noexcept {
   if (!qv) return;

@@ -55,8 +55,8 @@ TEST_F(FrameTest, ModesHearEveryPhaseInOrderWithTheDraggedObjectAsSubject) {
   Add("b");
   MakeActive(a);
   ListenMode();
-  const std::vector<uint32_t> order = {0x2,  0x80,  0x4, 0x100, 0x10,  0x400,   0x20,
-                                       0x800, 0x8, 0x200, 0x40, 0x1000, 0x200000};
+  const std::vector<uint32_t> order = {0x2,   0x80, 0x4,   0x100, 0x10,   0x400,   0x20,
+                                       0x800, 0x8,  0x200, 0x40,  0x1000, 0x200000};
   struct Case {
     int32_t drag, play;
     QVObject* subject;
@@ -193,7 +193,8 @@ TEST_F(FrameTest, ATranslationMovesEveryPointByExactlyTheWorldPositionDifference
   Perform_Frame(qv->root, 0.0);
   const int32_t n = mesh->geometry->point_count;
   ASSERT_EQ(n, 8);
-  std::vector<double> before(mesh->geometry->world_points[0], mesh->geometry->world_points[0] + 3 * n);
+  std::vector<double> before(mesh->geometry->world_points[0],
+                             mesh->geometry->world_points[0] + 3 * n);
   const std::vector<double> from = frame_test::WorldPos(mesh);
 
   SetValue(mesh, 0, 0.7);
@@ -226,8 +227,8 @@ TEST_F(FrameTest, ATurnedScaledObjectPlacesPointsThroughItsWorldMatrix) {
   const double s = UnitDiagonalScale(1.0);
   // The last case has a world matrix whose diagonal is exactly (1, 1, 1) without being the
   // identity: its points must still be turned.
-  for (const Case& c : {Case{kPi / 2, 0.0, 1.0, 1.0}, Case{0.4, 0.2, 1.5, 0.5},
-                        Case{0.0, 1.0, s, s}}) {
+  for (const Case& c :
+       {Case{kPi / 2, 0.0, 1.0, 1.0}, Case{0.4, 0.2, 1.5, 0.5}, Case{0.0, 1.0, s, s}}) {
     SCOPED_TRACE(testing::Message() << "heading " << c.heading << " bank " << c.bank);
     QVObject* mesh = Load(TOVARIN_TEST_DATA "/cube.obj");
     SetValue(mesh, 0, 4.0);
@@ -460,7 +461,7 @@ TEST_F(FrameTest, TheMotionPassMarksDescendantsAsSetChannelsWould) {
 // marks, the interactive-channel walk, a separate output pass, and without inverse kinematics
 // to solve, separate world and output passes); a listening mode makes it take them all. Both
 // must leave the scene exactly alike, with or without an effector, and with or without an
-// object whose channels follow its reference values midway.
+// object midway whose channels follow its reference values or that has a linked object.
 TEST_F(FrameTest, SavedWalksLeaveTheSceneAsTheFullPassesDo) {
   struct State {
     std::vector<uint32_t> flags;
@@ -468,12 +469,14 @@ TEST_F(FrameTest, SavedWalksLeaveTheSceneAsTheFullPassesDo) {
     std::vector<double> values;  // current channels, world positions and matrices, points
     bool operator==(const State&) const = default;
   };
+  enum Midway { kPlain, kInteractive, kLinked };
   for (int effector = 0; effector < 2; ++effector) {
-    for (int interactive = 0; interactive < 2; ++interactive) {
+    for (int midway : {kPlain, kInteractive, kLinked}) {
+      const bool interactive = midway == kInteractive;
       State states[2];
       for (int listening = 0; listening < 2; ++listening) {
-        SCOPED_TRACE(testing::Message() << "effector " << effector << " interactive "
-                                        << interactive << " listening mode " << listening);
+        SCOPED_TRACE(testing::Message() << "effector " << effector << " midway " << midway
+                                        << " listening mode " << listening);
         ClearScene(0);
         QVObject* top = Add("top");
         QVObject* arm = Add("arm", top);
@@ -496,6 +499,7 @@ TEST_F(FrameTest, SavedWalksLeaveTheSceneAsTheFullPassesDo) {
           driven->motion.motion_options |= 0x4;  // follows its reference values
           for (int c = 0; c < QV_CHANNELS; ++c) driven->motion.reference[c] = 0.25 * c;
         }
+        if (midway == kLinked) driven->linked_object = goal;
         if (listening) ListenMode();
         iInterface_Active = 1;
         iPlay = 1;
@@ -522,8 +526,7 @@ TEST_F(FrameTest, SavedWalksLeaveTheSceneAsTheFullPassesDo) {
           EXPECT_EQ(driven->motion.current[5], 1.25) << "the interactive channels were applied";
         }
       }
-      EXPECT_TRUE(states[0] == states[1]) << "effector " << effector << " interactive "
-                                          << interactive;
+      EXPECT_TRUE(states[0] == states[1]) << "effector " << effector << " midway " << midway;
     }
   }
 }
@@ -573,7 +576,9 @@ int32_t RecordShown(void*, QVObject* subject, int32_t category, uint32_t flag) {
   return 0;
 }
 
-int32_t PanelHandle(HostPanelID, int32_t) { return 0; }
+int32_t PanelHandle(HostPanelID, int32_t) {
+  return 0;
+}
 
 TEST_F(FrameTest, PlaybackEvaluatesEveryPlayedFrame) {
   QVObject* obj = Add("obj");
