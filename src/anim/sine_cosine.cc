@@ -62,7 +62,9 @@ constexpr double kC6 = -0x1.8fae9be8838d4p-37;
 [[gnu::always_inline]] inline Doubles SineKernel(Doubles x, Doubles y) {
   const Doubles z = x * x;
   const Doubles v = z * x;
-  const Doubles r = kS2 + z * (kS3 + z * (kS4 + z * (kS5 + z * kS6)));
+  // In two halves that can be computed at once, rather than one long chain.
+  const Doubles z2 = z * z;
+  const Doubles r = (kS2 + z * kS3) + z2 * ((kS4 + z * kS5) + z2 * kS6);
   return x - ((z * (0.5 * y - v * r) - y) - v * kS1);
 }
 
