@@ -12,10 +12,9 @@
 
 namespace {
 
-// Never destroyed: indexes may still be released while the program's statics are torn down.
 platform::SlabPool& IndexPool() {
-  static auto* pool = new platform::SlabPool(sizeof(KeyIndex));
-  return *pool;
+  static platform::SlabPool pool(sizeof(KeyIndex));
+  return pool;
 }
 
 // The indexes by motion address: open addressing with linear probing in a power-of-two array,
@@ -100,6 +99,10 @@ class IndexTable {
 };
 
 IndexTable& Indexes() {
+  // The slabs the indexes and their segment tables come from are made first, so that they are
+  // torn down after the table, which releases the indexes still in it.
+  IndexPool();
+  SegmentSlabs();
   static IndexTable indexes;
   return indexes;
 }
@@ -141,10 +144,9 @@ const KeyIndex* Lookup(const QVMotion* motion) {
 
 }  // namespace
 
-// Never destroyed, like the pool of the indexes themselves.
 platform::SizedSlabs& SegmentSlabs() {
-  static auto* slabs = new platform::SizedSlabs();
-  return *slabs;
+  static platform::SizedSlabs slabs;
+  return slabs;
 }
 
 void* KeyIndex::operator new(size_t size) {

@@ -17,23 +17,6 @@ size_t RoundToLine(size_t size) {
   return (size + kLine - 1) / kLine * kLine;
 }
 
-// A slab aligned to its own size, so that the huge page can cover it exactly: twice the size is
-// mapped and what lies outside the aligned slab given back.
-char* MapSlab(size_t size) {
-  void* mapped =
-      mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t aligned = (start + size - 1) & ~(uintptr_t{size} - 1);
-  if (aligned > start) munmap(mapped, aligned - start);
-  const uintptr_t end = start + 2 * size;
-  if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
-  char* slab = reinterpret_cast<char*>(aligned);
-  // Only advice: without huge pages the records still lie side by side.
-  madvise(slab, size, MADV_HUGEPAGE);
-  return slab;
-}
-
 }  // namespace
 
 SlabPool::SlabPool(size_t size) : size_(RoundToLine(size == 0 ? 1 : size)) {}
@@ -59,6 +42,27 @@ bool SlabPool::AddSlab() noexcept {
 }
 
 #else
+
+namespace {
+
+// A slab aligned to its own size, so that the huge page can cover it exactly: twice the size is
+// mapped and what lies outside the aligned slab given back.
+char* MapSlab(size_t size) {
+  void* mapped =
+      mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + size - 1) & ~(uintptr_t{size} - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  const uintptr_t end = start + 2 * size;
+  if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
+  char* slab = reinterpret_cast<char*>(aligned);
+  // Only advice: without huge pages the records still lie side by side.
+  madvise(slab, size, MADV_HUGEPAGE);
+  return slab;
+}
+
+}  // namespace
 
 bool SlabPool::AddSlab() noexcept {
   try {

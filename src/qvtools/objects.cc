@@ -8,11 +8,10 @@ namespace qvtools {
 
 namespace {
 
-// Object records side by side, so that the frame's walks over them read few pages in order. Never
-// destroyed: records may still be released while the program's statics are torn down.
+// Object records side by side, so that the frame's walks over them read few pages in order.
 platform::SlabPool& Records() {
-  static auto* records = new platform::SlabPool(sizeof(QVObject));
-  return *records;
+  static platform::SlabPool records(sizeof(QVObject));
+  return records;
 }
 
 }  // namespace
