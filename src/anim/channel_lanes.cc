@@ -61,14 +61,15 @@ constexpr int kGroups = QV_CHANNELS / kWidth;
   const Doubles v0 = Load(l.v0 + first), v1 = Load(l.v1 + first);
   // The length as the lane was loaded with it: float(t1 − t0), finite for ready lanes.
   const Doubles dt = ToFloat(t1 - t0);
-  // t − t0 ≤ t1 − t0, so t − t0 rounds to a finite float too: the double-precision fallback for
-  // huge spans never applies here.
   // Linear and constant lanes are rare: their selections are made only in groups that have them.
   const uint32_t linear_bits = l.linear >> first & 0xfu;
   const Mask linear = LaneMask(linear_bits);
+  // t − t0 ≤ t1 − t0, so t − t0 rounds to a finite float too: the double-precision fallback for
+  // huge spans never applies here.
   Doubles u = ToFloat(t - t0) / dt;
   const Doubles warped = BezierOf(t0, t1, Widen(l.time_out + first), Widen(l.time_in + first), u);
-  u = linear_bits ? (linear ? u : (warped - t0) / dt) : (warped - t0) / dt;
+  const Doubles unwarped = (warped - t0) / dt;
+  u = linear_bits ? (linear ? u : unwarped) : unwarped;
   if (no_ease == 0) {
     if (l.eased >> first & 0xfu) {
       const Doubles e1 = (Widen(x.ease_out + first) + 1.0) * kEaseThird;

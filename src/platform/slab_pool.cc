@@ -37,10 +37,6 @@ void SlabPool::Release(void* record) noexcept {
   std::free(record);
 }
 
-bool SlabPool::AddSlab() noexcept {
-  return false;
-}
-
 #else
 
 namespace {
