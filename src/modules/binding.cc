@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model/alloc.h"
+#include "modules/attachment.h"
 #include "modules/instance_data.h"
 #include "modules/loader.h"
 #include "modules/module_names.h"
@@ -50,15 +51,6 @@ bool EffectNamesHandler(const QVEffect* effect, const QVHandler* handler) {
 }
 
 }  // namespace
-
-QVModuleAttachment* ObjectAttachment(QVObject* object) {
-  if (!object) return nullptr;
-  if (!object->modules) {
-    object->modules = static_cast<QVModuleAttachment*>(QVCalloc(1, sizeof(QVModuleAttachment)));
-    if (!object->modules) ShowOutOfMemory();
-  }
-  return object->modules;
-}
 
 void SetObjectHandler(QVObject* object, const char* name) noexcept {
   if (!qv || !object || !name || object->type == 0 || !qv->handler_list.next) return;

@@ -24,10 +24,6 @@ QV_EXTERN_C int32_t RemoveObjectEffect(QVObject* object) noexcept;
 // 1 when the bound handler or effect is `module` (when given) or is named `name`; else 0.
 QV_EXTERN_C int32_t CheckObjectModule(QVObject* object, void* module, const char* name) noexcept;
 
-// The object's attachment record, created zero-filled when missing; null (after the
-// out-of-memory message) when it cannot be created.
-QVModuleAttachment* ObjectAttachment(QVObject* object);
-
 // Everything the module system keeps for an object: detaches its handler and effect, frees
 // its instance data, its effect-sources nodes and the attachment record. Called when the
 // object's memory is released.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "model/alloc.h"
-#include "modules/binding.h"
+#include "modules/attachment.h"
 #include "shell/host_services.h"
 #include "tovarin/object.h"
 
