@@ -199,6 +199,14 @@ ScriptRunner::Step ScriptRunner::WriteSetting(const Action& a, std::string* erro
     *error = "the plug-in publishes no setting \"" + name + "\"";
     return Step::kFail;
   }
+  // The workspace's own rule decides what the setting may hold; a refused value leaves the old
+  // one in place.
+  const double value = name[0] == 'd' ? a.real : static_cast<double>(a.number);
+  auto check = reinterpret_cast<const char* (*)(const char*, double)>(lookup("CheckSetting"));
+  if (const char* holds = check ? check(name.c_str(), value) : nullptr) {
+    *error = "the setting " + name + " holds " + holds + ", not " + a.value;
+    return Step::kFail;
+  }
   if (name[0] == 'd') {
     *static_cast<double*>(target) = a.real;
   } else {

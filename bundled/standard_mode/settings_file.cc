@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -19,7 +18,7 @@ namespace {
 constexpr const char* kHeader = "tovarin-settings";
 constexpr int kVersion = 1;
 // A settings file is a few hundred bytes; anything this large is not one.
-constexpr std::streamoff kMaxFileSize = 64 * 1024;
+constexpr off_t kMaxFileSize = 64 * 1024;
 
 std::string Trim(const std::string& s) {
   size_t begin = s.find_first_not_of(" \t\r");
@@ -46,46 +45,39 @@ bool ParseDouble(const std::string& text, double* value) {
   errno = 0;
   char* end = nullptr;
   double v = std::strtod(text.c_str(), &end);
-  if (errno || *end || !std::isfinite(v)) return false;
+  // An underflow (errno ERANGE) still gives a number, judged with the others; an overflow is
+  // infinite.
+  if (*end || !std::isfinite(v)) return false;
   *value = v;
   return true;
 }
 
-// What each setting may hold beyond its type: playback runs at a positive rate, and the play
-// mode is real time (0) or every frame (1).
-bool InRange(const char* name, double value) {
-  if (std::strcmp(name, "dFPS") == 0) return value > 0.0;
-  if (std::strcmp(name, "iPlay_Mode") == 0) return value == 0 || value == 1;
-  return true;
+// Why `value` cannot be stored in the setting, or empty when it can.
+std::string Refusal(const Setting& setting, double value, SettingCheck check) {
+  if (setting.kind == Setting::kDouble && !std::isnormal(value) && value != 0.0) {
+    return std::string("bad value for ") + setting.name + ": not a finite number of full precision";
+  }
+  const char* holds = check ? check(setting.name, value) : nullptr;
+  if (holds) return std::string("bad value for ") + setting.name + ": it holds " + holds;
+  return {};
 }
 
-ReadResult Result(ReadResult::Status status) {
+ReadResult Result(ReadResult::Status status, std::string reason = {}) {
   ReadResult r;
   r.status = status;
-  return r;
-}
-
-ReadResult Damaged(int line, std::string reason) {
-  ReadResult r = Result(ReadResult::kDamaged);
-  r.line = line;
   r.reason = std::move(reason);
   return r;
 }
 
-struct Parsed {
-  const Setting* setting;
-  int32_t int_value;
-  double double_value;
-};
-
 }  // namespace
 
-ReadResult ParseSettings(const std::string& text, const std::vector<Setting>& settings) {
+ReadResult ParseSettings(const std::string& text, const std::vector<Setting>& settings,
+                         SettingCheck check) {
+  ReadResult result;
   std::istringstream in(text);
   std::string raw;
   int line_number = 0;
   bool header_seen = false;
-  std::vector<Parsed> values;
   while (std::getline(in, raw)) {
     ++line_number;
     std::string line = Trim(raw);
@@ -94,60 +86,93 @@ ReadResult ParseSettings(const std::string& text, const std::vector<Setting>& se
     std::string name = line.substr(0, space);
     std::string value = space == std::string::npos ? "" : Trim(line.substr(space));
     if (!header_seen) {
-      int32_t version = 0;
-      if (name != kHeader || !ParseInt(value, &version) || version < 1) {
-        return Damaged(line_number, "it does not start with \"tovarin-settings 1\"");
-      }
-      if (version > kVersion) return Result(ReadResult::kNewerVersion);
       header_seen = true;
-      continue;
+      int32_t version = 0;
+      if (name == kHeader && ParseInt(value, &version) && version >= 1) {
+        if (version > kVersion) return Result(ReadResult::kNewerVersion);
+        continue;
+      }
+      // No header: the lines that follow may still be sound settings.
+      result.bad_lines.push_back({line_number, "it should be \"tovarin-settings 1\""});
     }
     const Setting* setting = nullptr;
     for (const Setting& s : settings) {
       if (name == s.name) setting = &s;
     }
     if (!setting) continue;  // written by another version: not ours to judge
-    Parsed parsed{setting, 0, 0.0};
-    bool ok = setting->kind == Setting::kInt ? ParseInt(value, &parsed.int_value)
-                                             : ParseDouble(value, &parsed.double_value);
-    double as_double =
-        setting->kind == Setting::kInt ? parsed.int_value : parsed.double_value;
-    if (!ok || !InRange(setting->name, as_double)) {
-      return Damaged(line_number, std::string("bad value for ") + setting->name);
+    int32_t int_value = 0;
+    double double_value = 0.0;
+    bool ok = setting->kind == Setting::kInt ? ParseInt(value, &int_value)
+                                             : ParseDouble(value, &double_value);
+    if (!ok) {
+      result.bad_lines.push_back(
+          {line_number, std::string("bad value for ") + setting->name + ": \"" + value +
+                            "\" is no " +
+                            (setting->kind == Setting::kInt ? "whole number" : "number")});
+      continue;
     }
-    values.push_back(parsed);
-  }
-  if (!header_seen) return Damaged(line_number, "it is empty");
-  for (const Parsed& p : values) {
-    if (!p.setting->address) continue;
-    if (p.setting->kind == Setting::kInt) {
-      *static_cast<int32_t*>(p.setting->address) = p.int_value;
+    double as_double = setting->kind == Setting::kInt ? int_value : double_value;
+    std::string refusal = Refusal(*setting, as_double, check);
+    if (!refusal.empty()) {
+      result.bad_lines.push_back({line_number, refusal});
+      continue;
+    }
+    if (!setting->address) continue;
+    if (setting->kind == Setting::kInt) {
+      *static_cast<int32_t*>(setting->address) = int_value;
     } else {
-      *static_cast<double*>(p.setting->address) = p.double_value;
+      *static_cast<double*>(setting->address) = double_value;
     }
   }
-  return Result(ReadResult::kLoaded);
+  if (!header_seen) {
+    result.bad_lines.push_back({1, "it is empty, without \"tovarin-settings 1\""});
+  }
+  return result;
 }
 
-ReadResult ReadSettings(const std::string& path, const std::vector<Setting>& settings) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return Result(ReadResult::kMissing);
-  file.seekg(0, std::ios::end);
-  std::streamoff size = file.tellg();
-  if (size < 0 || size > kMaxFileSize) return Damaged(0, "it is far too large");
-  file.seekg(0);
-  std::string text(static_cast<size_t>(size), '\0');
-  file.read(text.data(), size);
-  if (!file) return Damaged(0, "it cannot be read");
-  if (text.find('\0') != std::string::npos) return Damaged(0, "it is not a text file");
-  return ParseSettings(text, settings);
+ReadResult ReadSettings(const std::string& path, const std::vector<Setting>& settings,
+                        SettingCheck check) {
+  // Opened without waiting: a pipe at the path must not hold the workspace up.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return Result(ReadResult::kMissing);
+    return Result(ReadResult::kUnreadable,
+                  std::string("it cannot be opened: ") + std::strerror(errno));
+  }
+  struct stat info {};
+  std::string text;
+  std::string fault;
+  if (fstat(fd, &info) != 0) {
+    fault = std::string("it cannot be examined: ") + std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    fault = "it is not a regular file";
+  } else if (info.st_size > kMaxFileSize) {
+    fault = "it is far too large for a settings file";
+  } else {
+    text.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = read(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    text.resize(done);
+    if (text.find('\0') != std::string::npos) fault = "it is not a text file";
+  }
+  close(fd);
+  if (!fault.empty()) return Result(ReadResult::kUnreadable, fault);
+  return ParseSettings(text, settings, check);
 }
 
-std::string FormatSettings(const std::vector<Setting>& settings) {
+std::string FormatSettings(const std::vector<Setting>& settings, SettingCheck check) {
   std::string text = "# tovarin settings: the working settings kept between sessions\n";
   text += std::string(kHeader) + " " + std::to_string(kVersion) + "\n";
   for (const Setting& s : settings) {
     if (!s.address) continue;
+    const double as_double = s.kind == Setting::kInt ? *static_cast<const int32_t*>(s.address)
+                                                     : *static_cast<const double*>(s.address);
+    if (!Refusal(s, as_double, check).empty()) continue;
     char value[64];
     if (s.kind == Setting::kInt) {
       std::snprintf(value, sizeof value, "%d", *static_cast<const int32_t*>(s.address));

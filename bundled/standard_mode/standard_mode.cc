@@ -42,39 +42,56 @@ std::vector<Setting> KeptSettings() {
   };
 }
 
+// The workspace's rule of what each setting may hold, shared by every writer.
+standard_mode::SettingCheck Check() {
+  return reinterpret_cast<standard_mode::SettingCheck>(Lookup("CheckSetting"));
+}
+
+// "line 3: bad value for dFPS: ...; line 7: ..." for the first few bad lines.
+std::string DescribeBadLines(const std::vector<standard_mode::BadLine>& bad) {
+  constexpr size_t kShown = 3;
+  std::string text;
+  for (size_t i = 0; i < bad.size() && i < kShown; ++i) {
+    if (i > 0) text += "; ";
+    text += "line " + std::to_string(bad[i].line) + ": " + bad[i].reason;
+  }
+  if (bad.size() > kShown) text += "; and " + std::to_string(bad.size() - kShown) + " more";
+  return text;
+}
+
 void LoadConfig(const char* path) noexcept {
   if (!path) return;
   try {
-    ReadResult result = standard_mode::ReadSettings(path, KeptSettings());
+    ReadResult result = standard_mode::ReadSettings(path, KeptSettings(), Check());
     switch (result.status) {
       case ReadResult::kLoaded:
+        if (!result.bad_lines.empty()) {
+          Warn(std::string("The settings file ") + path +
+                   " has bad lines: " + DescribeBadLines(result.bad_lines) + ".",
+               "Those settings keep their values; the other lines were loaded, and saving "
+               "rewrites the file without the bad lines.");
+        }
+        break;
       case ReadResult::kMissing:  // the first session: the defaults stand
         break;
       case ReadResult::kNewerVersion:
         Warn(std::string("The settings file was written by a newer version: ") + path,
              "The default settings are used; saving will replace that file.");
         break;
-      case ReadResult::kDamaged: {
-        // Keep the damaged file for the user instead of overwriting it at the end of the
-        // session.
-        std::string kept = std::string(path) + ".damaged";
-        std::rename(path, kept.c_str());
-        std::string where = result.line > 0 ? " (line " + std::to_string(result.line) + ")" : "";
-        Warn("The settings file is damaged" + where + ": " + result.reason + ".",
-             "The default settings are used; the file was kept as " + kept + ".");
+      case ReadResult::kUnreadable:
+        Warn(std::string("The settings file cannot be read: ") + path + " (" + result.reason + ").",
+             "The default settings are used; remove or replace it to keep settings again.");
         break;
-      }
     }
   } catch (...) {
-    Warn(std::string("The settings could not be read: ") + path,
-         "The default settings are used.");
+    Warn(std::string("The settings could not be read: ") + path, "The default settings are used.");
   }
 }
 
 void SaveConfig(const char* path) noexcept {
   if (!path) return;
   try {
-    std::string text = standard_mode::FormatSettings(KeptSettings());
+    std::string text = standard_mode::FormatSettings(KeptSettings(), Check());
     if (auto error = standard_mode::WriteSettings(path, text)) {
       Warn("The settings could not be saved:", *error);
     }

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "model/alloc.h"
 #include "model/item_list.h"
 #include "model/motion.h"
 #include "model/naming.h"
 #include "modules/binding.h"
+#include "qvtools/load_report.h"
 #include "shell/globals.h"
 #include "shell/host_services.h"
 #include "tovarin/list.h"
@@ -90,8 +92,14 @@ QVObject* CreateSceneObject(int32_t type, const char* name, bool make_unique) {
 
 QVObject* LoadSceneObject(const char* path, const char* name, int32_t* loaded) {
   QVObject* obj = nullptr;
-  *loaded = QV_ObjectLoad(&obj, path, 0, 0) && obj ? 1 : 0;
+  char fault[512] = "";
+  *loaded = QV_ObjectLoadWithReason(&obj, path, fault, sizeof fault) && obj ? 1 : 0;
   if (!*loaded) {
+    const std::string line1 = std::string("Can't load the object file ") + (path ? path : "") + ":";
+    const std::string line2 =
+        std::string(fault) +
+        ". A null stands in for it; repair or replace the file and load it again.";
+    ShowWarning(line1.c_str(), line2.c_str());
     // A file that cannot be loaded still gives the scene an object: a null.
     obj = CreateSceneObject(QV_TYPE_NULL, name);
     if (obj) SetObjectHandler(obj, "Null");

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -17,29 +21,26 @@ size_t RoundToLine(size_t size) {
   return (size + kLine - 1) / kLine * kLine;
 }
 
-}  // namespace
-
-SlabPool::SlabPool(size_t size) : size_(RoundToLine(size == 0 ? 1 : size)) {}
-
-SlabPool::~SlabPool() {
-  for (const Slab& slab : slabs_) munmap(slab.base, kSlabSize);
-}
-
 #if defined(__SANITIZE_ADDRESS__)
-
-void* SlabPool::Allocate() noexcept {
-  void* record = std::aligned_alloc(kLine, size_);
-  if (record) std::memset(record, 0, size_);
-  return record;
+// A line after every record that no record ever covers: writing past a record's end lands in it.
+constexpr size_t kRedZone = kLine;
+void MarkUnaddressable(void* memory, size_t bytes) {
+  ASAN_POISON_MEMORY_REGION(memory, bytes);
 }
-
-void SlabPool::Release(void* record) noexcept {
-  std::free(record);
+void MarkAddressable(void* memory, size_t bytes) {
+  ASAN_UNPOISON_MEMORY_REGION(memory, bytes);
 }
-
+// Reads the record's first byte, which the sanitizer reports when the record is not in use: a
+// record given back twice.
+void CheckInUse(const void* record) {
+  (void)*static_cast<const volatile char*>(record);
+}
 #else
-
-namespace {
+constexpr size_t kRedZone = 0;
+void MarkUnaddressable(void*, size_t) {}
+void MarkAddressable(void*, size_t) {}
+void CheckInUse(const void*) {}
+#endif
 
 // A slab aligned to its own size, so that the huge page can cover it exactly: twice the size is
 // mapped and what lies outside the aligned slab given back.
@@ -60,6 +61,19 @@ char* MapSlab(size_t size) {
 
 }  // namespace
 
+SlabPool::SlabPool(size_t size)
+    : requested_(size == 0 ? 1 : size), size_(RoundToLine(requested_)), stride_(size_ + kRedZone) {}
+
+SlabPool::~SlabPool() {
+  for (const Slab& slab : slabs_) UnmapSlab(slab);
+}
+
+void SlabPool::UnmapSlab(const Slab& slab) noexcept {
+  // The marks outlive the mapping: a later mapping at the same place starts addressable.
+  MarkAddressable(slab.base, kSlabSize);
+  munmap(slab.base, kSlabSize);
+}
+
 bool SlabPool::AddSlab() noexcept {
   try {
     slabs_.reserve(slabs_.size() + 1);
@@ -68,13 +82,14 @@ bool SlabPool::AddSlab() noexcept {
   }
   char* base = MapSlab(kSlabSize);
   if (!base) return false;
+  MarkUnaddressable(base, kSlabSize);
   slabs_.push_back(Slab{base, 0, 0, nullptr});
   current_ = slabs_.size() - 1;
   return true;
 }
 
 void* SlabPool::Allocate() noexcept {
-  if (size_ > kSlabSize) return nullptr;
+  if (stride_ > kSlabSize) return nullptr;
   if (current_ >= slabs_.size() || !HasRoom(slabs_[current_])) {
     size_t found = 0;
     while (found < slabs_.size() && !HasRoom(slabs_[found])) ++found;
@@ -88,13 +103,16 @@ void* SlabPool::Allocate() noexcept {
   void* record;
   if (slab.free) {
     record = slab.free;
+    MarkAddressable(record, sizeof slab.free);
     std::memcpy(&slab.free, record, sizeof slab.free);
+    MarkUnaddressable(record, size_);
   } else {
     record = slab.base + slab.used;
-    slab.used += size_;
+    slab.used += stride_;
   }
   ++slab.live;
-  std::memset(record, 0, size_);
+  MarkAddressable(record, requested_);
+  std::memset(record, 0, requested_);
   return record;
 }
 
@@ -104,18 +122,20 @@ void SlabPool::Release(void* record) noexcept {
   for (size_t i = 0; i < slabs_.size(); ++i) {
     Slab& slab = slabs_[i];
     if (reinterpret_cast<uintptr_t>(slab.base) != base) continue;
+    CheckInUse(record);
+    // The link to the next free record is written while the record is addressable.
+    MarkAddressable(record, sizeof slab.free);
     std::memcpy(record, &slab.free, sizeof slab.free);
+    MarkUnaddressable(record, size_);
     slab.free = record;
     if (--slab.live == 0 && slabs_.size() > 1) {
-      munmap(slab.base, kSlabSize);
+      UnmapSlab(slab);
       slabs_.erase(slabs_.begin() + static_cast<std::ptrdiff_t>(i));
       current_ = 0;
     }
     return;
   }
 }
-
-#endif
 
 SizedSlabs::~SizedSlabs() {
   for (SlabPool* pool : pools_) delete pool;

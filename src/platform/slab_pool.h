@@ -4,8 +4,10 @@
 // few pages in order instead of from all over the heap: far fewer address-translation misses,
 // and the processor's own loading ahead can follow.
 //
-// One thread only (the workspace runs on one). Built with AddressSanitizer, every record is an
-// allocation of its own, so that overruns and uses after release are still caught.
+// One thread only (the workspace runs on one). Built with AddressSanitizer, the same slabs are
+// used, with every byte outside a record in use marked unaddressable: free records, the unused
+// tail of a slab and a red zone after each record, so that uses after release and overruns into
+// the next record are still reported.
 #pragma once
 
 #include <cstddef>
@@ -36,10 +38,13 @@ class SlabPool {
     size_t live;  // records in use
     void* free;   // records given back, each holding the next one's address
   };
-  bool HasRoom(const Slab& slab) const { return slab.free || slab.used + size_ <= kSlabSize; }
+  bool HasRoom(const Slab& slab) const { return slab.free || slab.used + stride_ <= kSlabSize; }
   bool AddSlab() noexcept;
+  void UnmapSlab(const Slab& slab) noexcept;
 
-  size_t size_;
+  size_t requested_;  // bytes asked for per record
+  size_t size_;       // the record rounded up to whole lines
+  size_t stride_;     // from one record to the next: size_, plus a red zone in sanitizer builds
   std::vector<Slab> slabs_;
   size_t current_ = 0;  // the slab records are taken from
 };

@@ -6,13 +6,20 @@
 #include <array>
 #include <cfloat>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "alloc.h"
 #include "geometry.h"
+#include "import_thread.h"
+#include "load_report.h"
+#include "object_file_checks.h"
 
 namespace {
 
@@ -27,12 +34,12 @@ constexpr float kDefaultGrey = 0.8f;
 
 template <typename T>
 T* Allocate(size_t count) {
-  return static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T)));
+  return static_cast<T*>(qvtools::Calloc(count, sizeof(T)));
 }
 
 char* CopyText(const char* text) {
   const size_t size = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(std::malloc(size));
+  char* copy = static_cast<char*>(qvtools::Malloc(size));
   if (copy) std::memcpy(copy, text, size);
   return copy;
 }
@@ -42,7 +49,8 @@ bool ReadSurface(const aiMaterial* material, QVSurface* surface) {
   surface->flags = QV_SURFACE_SMOOTH;
   if (!material) return true;
   aiColor3D colour;
-  if (material->Get(AI_MATKEY_COLOR_DIFFUSE, colour) == AI_SUCCESS) {
+  if (material->Get(AI_MATKEY_COLOR_DIFFUSE, colour) == AI_SUCCESS && std::isfinite(colour.r) &&
+      std::isfinite(colour.g) && std::isfinite(colour.b)) {
     surface->colour[0] = colour.r;
     surface->colour[1] = colour.g;
     surface->colour[2] = colour.b;
@@ -84,18 +92,28 @@ struct PositionHash {
   }
 };
 
-// Builds the geometry of a whole scene; null when it has no points or memory ran out (a
-// std::bad_alloc from the point table reaches the caller's catch). The reader splits a model
+constexpr const char* kNoMemory = "there is not enough memory to read it";
+
+// Builds the geometry of a whole scene; null, with the fault set, when it has no points, a point
+// that is not a finite position, or memory ran out (a std::bad_alloc from the point table
+// reaches the caller's catch). The reader splits a model
 // into one mesh per material, each with its own copy of the corners it uses; points at the same
 // position are joined again across meshes, so that polygons of different surfaces share their
 // corners as they do in the model.
-QVGeometry* BuildGeometry(const aiScene& scene) {
+QVGeometry* BuildGeometry(const aiScene& scene, std::string* fault) {
   size_t vertex_total = 0, polygon_total = 0;
   for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
     vertex_total += scene.mMeshes[m]->mNumVertices;
     polygon_total += scene.mMeshes[m]->mNumFaces;
   }
-  if (vertex_total == 0 || vertex_total > INT32_MAX || polygon_total > INT32_MAX) return nullptr;
+  if (vertex_total == 0) {
+    *fault = "it holds no points";
+    return nullptr;
+  }
+  if (vertex_total > INT32_MAX || polygon_total > INT32_MAX) {
+    *fault = "it holds more points or polygons than an object can";
+    return nullptr;
+  }
 
   // Mesh vertex -> point, and the distinct positions in order of first use.
   std::vector<int32_t> point_of(vertex_total);
@@ -107,6 +125,13 @@ QVGeometry* BuildGeometry(const aiScene& scene) {
     for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
       const std::array<double, 3> position = {mesh.mVertices[v].x, mesh.mVertices[v].y,
                                               mesh.mVertices[v].z};
+      // Such a point has no place to be drawn, and it would spread through every box, normal
+      // and transform it touches.
+      if (!std::isfinite(position[0]) || !std::isfinite(position[1]) ||
+          !std::isfinite(position[2])) {
+        *fault = "it has a point whose coordinates are not finite numbers";
+        return nullptr;
+      }
       auto [entry, added] = known.try_emplace(position, static_cast<int32_t>(positions.size()));
       if (added) positions.push_back(position);
       point_of[vertex_base + v] = entry->second;
@@ -115,14 +140,17 @@ QVGeometry* BuildGeometry(const aiScene& scene) {
   }
   const size_t point_total = positions.size();
 
+  *fault = kNoMemory;  // the remaining ways to fail
   QVGeometry* geometry = Allocate<QVGeometry>(1);
   if (!geometry) return nullptr;
   geometry->point_count = static_cast<int32_t>(point_total);
   geometry->polygon_count = static_cast<int32_t>(polygon_total);
   geometry->surface_count = scene.mNumMaterials > 0 ? static_cast<int32_t>(scene.mNumMaterials) : 1;
-  geometry->points = static_cast<double(*)[3]>(std::calloc(point_total, sizeof(double[3])));
-  geometry->world_points = static_cast<double(*)[3]>(std::calloc(point_total, sizeof(double[3])));
-  geometry->point_normals = static_cast<double(*)[3]>(std::calloc(point_total, sizeof(double[3])));
+  geometry->points = static_cast<double(*)[3]>(qvtools::Calloc(point_total, sizeof(double[3])));
+  geometry->world_points =
+      static_cast<double(*)[3]>(qvtools::Calloc(point_total, sizeof(double[3])));
+  geometry->point_normals =
+      static_cast<double(*)[3]>(qvtools::Calloc(point_total, sizeof(double[3])));
   geometry->point_values = Allocate<float>(point_total);
   geometry->polygons = Allocate<QVPolygon>(polygon_total);
   geometry->surfaces = Allocate<QVSurface>(static_cast<size_t>(geometry->surface_count));
@@ -174,37 +202,104 @@ QVGeometry* BuildGeometry(const aiScene& scene) {
     vertex_base += mesh.mNumVertices;
   }
   SetBoxes(geometry);
+  fault->clear();
   return geometry;
+}
+
+// One import: what the reader thread is given and what it hands back.
+struct Import {
+  const char* path = nullptr;
+  QVGeometry* geometry = nullptr;
+  std::string fault;
+  const char* thrown = nullptr;  // the fault when the reader threw (no text to allocate then)
+};
+
+// Reads the file and builds its geometry. Runs on the reader's own thread, so that the reader's
+// recursion along deeply nested nodes (and the release of its scene, as deep) has a stack to
+// match; everything the reader made is gone when it returns.
+void ReadObjectFile(void* job) {
+  auto& import = *static_cast<Import*>(job);
+  try {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(import.path, kImportSteps);
+    if (!scene) {
+      import.fault = std::string("it is not an object file that can be read (") +
+                     importer.GetErrorString() + ")";
+    } else if ((scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || scene->mNumMeshes == 0) {
+      import.fault = "it holds no polygons";
+    } else {
+      import.geometry = BuildGeometry(*scene, &import.fault);
+    }
+  } catch (const std::bad_alloc&) {
+    import.thrown = kNoMemory;
+  } catch (...) {
+    // The reader reports trouble by exception on some formats.
+    import.thrown = "it is damaged: the reader gave up on it";
+  }
+}
+
+// The reader's stack: the recursion is at most as deep as the file has nodes, and a node takes
+// at least a few bytes of the file, so a stack in proportion to the file's size always suffices.
+// It is reserved, not used: a flat file touches little of it.
+size_t ReaderStack(size_t file_size) {
+  constexpr size_t kBase = size_t{256} << 20;
+  constexpr size_t kPerFileByte = 1024;
+  return kBase + file_size * kPerFileByte;
+}
+
+int32_t Load(QVObject** slot, const char* path, std::string* fault) {
+  if (!slot) {
+    *fault = "there is nowhere to put the object";
+    return 0;
+  }
+  *slot = nullptr;
+  if (!path || !*path) {
+    *fault = "no file was named";
+    return 0;
+  }
+  const qvtools::FileCheck check = qvtools::CheckObjectFile(path);
+  if (check.fault) {
+    *fault = *check.fault;
+    return 0;
+  }
+  Import import;
+  import.path = path;
+  if (!qvtools::RunWithStack(ReadObjectFile, &import, ReaderStack(check.size), fault)) return 0;
+  if (!import.geometry) {
+    *fault = import.thrown ? import.thrown : import.fault;
+    return 0;
+  }
+  QVObject* object = qvtools::NewObject(QV_TYPE_MESH);
+  char* source = CopyText(path);
+  if (!object || !source) {
+    std::free(source);
+    QV_FreeObject(&object);  // a record of the pool, never the heap's
+    qvtools::FreeGeometry(import.geometry);
+    *fault = kNoMemory;
+    return 0;
+  }
+  object->geometry = import.geometry;
+  object->source_file = source;
+  *slot = object;
+  return 1;
 }
 
 }  // namespace
 
-int32_t QV_ObjectLoad(QVObject** slot, const char* path, int32_t, int32_t) noexcept {
-  if (!slot) return 0;
-  *slot = nullptr;
-  if (!path || !*path) return 0;
-  QVObject* object = nullptr;
+int32_t QV_ObjectLoadWithReason(QVObject** slot, const char* path, char* reason,
+                                size_t size) noexcept {
   try {
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, kImportSteps);
-    if (!scene || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || scene->mNumMeshes == 0) return 0;
-    QVGeometry* geometry = BuildGeometry(*scene);
-    if (!geometry) return 0;
-    object = qvtools::NewObject(QV_TYPE_MESH);
-    char* source = CopyText(path);
-    if (!object || !source) {
-      std::free(source);
-      std::free(object);
-      qvtools::FreeGeometry(geometry);
-      return 0;
-    }
-    object->geometry = geometry;
-    object->source_file = source;
-  } catch (...) {
-    // The reader reports trouble by exception on some formats; nothing was handed out yet.
-    QV_FreeObject(&object);
+    std::string fault;
+    const int32_t loaded = Load(slot, path, &fault);
+    if (reason && size > 0) std::snprintf(reason, size, "%s", loaded ? "" : fault.c_str());
+    return loaded;
+  } catch (...) {  // the fault's text could not be made
+    if (slot) QV_FreeObject(slot);
+    if (reason && size > 0) std::snprintf(reason, size, "%s", kNoMemory);
     return 0;
   }
-  *slot = object;
-  return 1;
+}
+
+int32_t QV_ObjectLoad(QVObject** slot, const char* path, int32_t, int32_t) noexcept {
+  return QV_ObjectLoadWithReason(slot, path, nullptr, 0);
 }

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "alloc.h"
 #include "geometry.h"
 #include "platform/slab_pool.h"
 
@@ -34,6 +35,7 @@ void FreeGeometry(QVGeometry* geometry) {
 }
 
 QVObject* NewObject(int32_t type) {
+  if (!AllocationAllowed()) return nullptr;
   auto* object = static_cast<QVObject*>(Records().Allocate());
   if (object) object->type = type;
   return object;
@@ -52,7 +54,7 @@ int32_t QV_ObjectRename(QVObject* object, const char* name) noexcept {
   char* copy = nullptr;
   if (name) {
     const size_t size = std::strlen(name) + 1;
-    copy = static_cast<char*>(std::malloc(size));
+    copy = static_cast<char*>(qvtools::Malloc(size));
     if (!copy) return 0;
     std::memcpy(copy, name, size);
   }

@@ -100,7 +100,12 @@ TEST_F(ObjectsTest, LoadingFallsBackToANull) {
   EXPECT_EQ(null->source_file, nullptr);
   EXPECT_STREQ(null->name, "cube_1");  // the first one has the name
   FreeSceneObject(null);
-  EXPECT_TRUE(messages.empty());
+  // The user hears which file failed and why.
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].kind, "warning");
+  EXPECT_EQ(messages[0].line1, "Can't load the object file /no/such/file.obj:");
+  EXPECT_EQ(messages[0].line2.rfind("it cannot be opened: No such file or directory. ", 0), 0u)
+      << messages[0].line2;
 }
 
 TEST_F(ObjectsTest, ANameTooLongForANameBufferIsRefused) {

@@ -1,6 +1,7 @@
 # A whole session through the stand-in: the activation loads the bundled modules, the standard
 # mode's "SaveConfig" hook writes the settings file when the session ends, and its "LoadConfig"
-# hook reports a damaged file when the next one starts, keeping the file aside.
+# hook reports a bad line when the next one starts, loads the other lines, and the session's
+# save leaves the bad line out.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(ENV{TEMP} ${WORK_DIR})
@@ -24,15 +25,15 @@ if(NOT text MATCHES "tovarin-settings 1\n" OR NOT text MATCHES "\ndFPS 24\n")
   message(FATAL_ERROR "unexpected settings file:\n${text}")
 endif()
 
-file(WRITE ${settings} "tovarin-settings 1\ndFPS lots\n")
+file(WRITE ${settings} "tovarin-settings 1\ndFPS lots\niPlay_Mode 1\n")
 session()
-if(NOT session_err MATCHES "warning: The settings file is damaged")
-  message(FATAL_ERROR "the damaged file was not reported:\n${session_err}")
+if(NOT session_err MATCHES "warning: The settings file [^\n]*tovarin.cfg has bad lines: line 2: bad value for dFPS")
+  message(FATAL_ERROR "the bad line was not reported:\n${session_err}")
 endif()
-if(NOT EXISTS ${settings}.damaged)
-  message(FATAL_ERROR "the damaged file was not kept aside")
+if(EXISTS ${settings}.damaged)
+  message(FATAL_ERROR "the file was renamed away")
 endif()
 file(READ ${settings} text)
-if(NOT text MATCHES "\ndFPS 24\n")
-  message(FATAL_ERROR "the defaults were not kept and saved:\n${text}")
+if(NOT text MATCHES "\ndFPS 24\n" OR NOT text MATCHES "\niPlay_Mode 1\n" OR text MATCHES "lots")
+  message(FATAL_ERROR "the sound line was not kept or the bad one not dropped:\n${text}")
 endif()

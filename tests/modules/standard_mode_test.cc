@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -155,29 +156,98 @@ TEST_F(StandardMode, UnknownLinesAreIgnoredAndAMissingFileIsNoError) {
   EXPECT_TRUE(log.messages.empty());
 }
 
-TEST_F(StandardMode, ADamagedFileIsReportedKeptAsideAndChangesNoSetting) {
+// A bad line costs only its own setting: every sound line loads, the warning names the file and
+// the line, nothing is renamed away, and the next save leaves the bad line out.
+TEST_F(StandardMode, BadLinesAreSkippedReportedAndDroppedOnSave) {
   struct Case {
     const char* text;
-  } cases[] = {{"tovarin-settings 1\niPlay_Mode 1\ndFPS -3\n"},
-               {"tovarin-settings 1\niPlay_Mode 1\ndFPS 24x\n"},
-               {"iPlay_Mode 1\n"},
-               {"tovarin-settings 1\niPlay_Mode 7\n"},
-               {""}};
+    const char* bad;  // the line the warning names, and what it says about it
+    double fps;       // after loading
+  } cases[] = {
+      {"tovarin-settings 1\niPlay_Mode 1\ndFPS -3\niDraw_Curve 0\n", "line 3: bad value for dFPS",
+       25.0},
+      {"tovarin-settings 1\niPlay_Mode 1\ndFPS 24x\niDraw_Curve 0\n", "line 3: bad value for dFPS",
+       25.0},
+      {"tovarin-settings 1\ndFPS 4.9e-320\niPlay_Mode 1\niDraw_Curve 0\n",
+       "line 2: bad value for dFPS", 25.0},
+      {"tovarin-settings 1\ndFPS 30\niPlay_Mode 7\niDraw_Curve 0\n",
+       "line 3: bad value for iPlay_Mode: it holds 0 (real time) or 1 (every frame)", 30.0},
+      {"iPlay_Mode 1\niDraw_Curve 0\n", "line 1: it should be \"tovarin-settings 1\"", 25.0},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     MessageLog log;
     dFPS = 25.0;
     iPlay_Mode = 0;
+    iDraw_Curve = 1;
     Write(c.text);
     workspaceHooks.load_config(path.c_str());
-    EXPECT_EQ(dFPS, 25.0);
-    EXPECT_EQ(iPlay_Mode, 0);
+    EXPECT_EQ(dFPS, c.fps);
+    EXPECT_EQ(iDraw_Curve, 0) << "the sound lines are loaded";
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_EQ(log.messages[0].kind, "warning");
-    EXPECT_NE(log.messages[0].line2.find(".damaged"), std::string::npos);
-    EXPECT_EQ(Read(path + ".damaged"), c.text) << "the user's file is not lost";
-    EXPECT_FALSE(fs::exists(path));
+    EXPECT_NE(log.messages[0].line1.find(path), std::string::npos) << log.messages[0].line1;
+    EXPECT_NE(log.messages[0].line1.find(c.bad), std::string::npos) << log.messages[0].line1;
+    EXPECT_EQ(Read(path), c.text) << "the user's file stays where it is";
+    EXPECT_FALSE(fs::exists(path + ".damaged"));
+
+    workspaceHooks.save_config(path.c_str());
+    log.messages.clear();
+    workspaceHooks.load_config(path.c_str());
+    EXPECT_TRUE(log.messages.empty()) << "the saved file holds no bad line";
+    EXPECT_EQ(dFPS, c.fps);
+    EXPECT_EQ(iDraw_Curve, 0);
   }
+}
+
+// Values that reached a setting without passing its rule (a module writing through the
+// published address) are not saved: the file the mode writes is one it reads back whole.
+TEST_F(StandardMode, ValuesTheLoaderWouldRefuseAreNotSaved) {
+  for (double fps : {-24.0, 0.0, 4.9e-320, 1e300}) {
+    SCOPED_TRACE(fps);
+    MessageLog log;
+    dFPS = fps;
+    iPlay_Mode = 2;
+    iDraw_Curve = 0;
+    workspaceHooks.save_config(path.c_str());
+    EXPECT_EQ(Read(path).find("dFPS"), std::string::npos);
+    EXPECT_EQ(Read(path).find("iPlay_Mode"), std::string::npos);
+    dFPS = 25.0;
+    iPlay_Mode = 1;
+    iDraw_Curve = 1;
+    workspaceHooks.load_config(path.c_str());
+    EXPECT_TRUE(log.messages.empty());
+    EXPECT_EQ(dFPS, 25.0);
+    EXPECT_EQ(iPlay_Mode, 1);
+    EXPECT_EQ(iDraw_Curve, 0);
+  }
+}
+
+// The writers' rule is the loader's rule.
+TEST_F(StandardMode, TheRuleIsPublishedForEveryWriter) {
+  auto check = reinterpret_cast<const char* (*)(const char*, double)>(QVLookup("CheckSetting"));
+  ASSERT_NE(check, nullptr);
+  for (double refused : {-24.0, 0.0, 4.9e-320, std::nan(""), 1e300}) {
+    EXPECT_STREQ(check("dFPS", refused), "a frame rate from 0.001 to 1000") << refused;
+  }
+  EXPECT_EQ(check("dfps", 29.97), nullptr);
+  EXPECT_NE(check("iPlay_Mode", 2), nullptr);
+  EXPECT_EQ(check("iPlay_Mode", 1), nullptr);
+  EXPECT_NE(check("iPlay", 2), nullptr);
+  EXPECT_EQ(check("iDraw_Curve", 7), nullptr) << "a setting without a rule takes any value";
+}
+
+// Only a regular file is read: a pipe at the settings path does not hold activation up.
+TEST_F(StandardMode, ASettingsPathThatIsNoRegularFileIsReportedWithoutWaiting) {
+  MessageLog log;
+  fs::create_directories(folder);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  dFPS = 25.0;
+  workspaceHooks.load_config(path.c_str());
+  EXPECT_EQ(dFPS, 25.0);
+  ASSERT_EQ(log.messages.size(), 1u);
+  EXPECT_NE(log.messages[0].line1.find("it is not a regular file"), std::string::npos);
+  EXPECT_NE(log.messages[0].line1.find(path), std::string::npos);
 }
 
 TEST_F(StandardMode, AFileFromANewerVersionKeepsTheDefaults) {

@@ -4,6 +4,7 @@
 #include "platform/slab_pool.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstring>
@@ -35,8 +36,11 @@ TEST(SlabPool, RecordsAreZeroFilledAlignedAndReused) {
   ASSERT_NE(b, nullptr);
   EXPECT_TRUE(LineAligned(a) && LineAligned(b));
   EXPECT_TRUE(ZeroFilled(a, kSize) && ZeroFilled(b, kSize));
-#if !defined(__SANITIZE_ADDRESS__)
-  // Made one after the other, they lie one after the other (3000 bytes take 47 lines).
+  // Made one after the other, they lie one after the other (3000 bytes take 47 lines; the
+  // sanitizer build keeps a line of red zone after each).
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(static_cast<char*>(b) - static_cast<char*>(a), 48 * 64);
+#else
   EXPECT_EQ(static_cast<char*>(b) - static_cast<char*>(a), 47 * 64);
 #endif
   std::memset(a, 0xab, kSize);
@@ -93,5 +97,63 @@ TEST(SizedSlabs, BlocksOfEverySizeAreZeroFilledAlignedAndWhollyUsable) {
     slabs.Release(b, bytes);
   }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build runs the same slabs and still reports the faults it would report for heap
+// blocks: touching a record after giving it back, writing past its end into the next one (even
+// within the padding to a whole line), giving it back twice, and reading a slab's unused tail.
+TEST(SlabPoolDeathTest, MisusesOfRecordsAreReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr size_t kSize = 100;
+  auto released = [] {
+    SlabPool pool(kSize);
+    auto* r = static_cast<volatile char*>(pool.Allocate());
+    pool.Release(const_cast<char*>(r));
+    r[10] = 1;
+  };
+  auto overrun = [] {
+    SlabPool pool(kSize);
+    auto* r = static_cast<volatile char*>(pool.Allocate());
+    pool.Allocate();
+    r[kSize] = 1;
+  };
+  auto into_neighbour = [] {
+    SlabPool pool(128);
+    auto* r = static_cast<volatile char*>(pool.Allocate());
+    pool.Allocate();
+    for (size_t i = 128; i < 256; ++i) r[i] = 1;
+  };
+  auto twice = [] {
+    SlabPool pool(kSize);
+    void* r = pool.Allocate();
+    pool.Release(r);
+    pool.Release(r);
+  };
+  auto tail = [] {
+    SlabPool pool(kSize);
+    auto* r = static_cast<volatile char*>(pool.Allocate());
+    (void)r[4096];
+  };
+  EXPECT_DEATH(released(), "use-after-poison");
+  EXPECT_DEATH(overrun(), "use-after-poison");
+  EXPECT_DEATH(into_neighbour(), "use-after-poison");
+  EXPECT_DEATH(twice(), "use-after-poison");
+  EXPECT_DEATH(tail(), "use-after-poison");
+}
+
+// A slab goes back to the system unmarked: memory mapped later at the same place is usable.
+TEST(SlabPool, ReturnedSlabsLeaveNoMarksBehind) {
+  uintptr_t base = 0;
+  {
+    SlabPool pool(100);
+    base = reinterpret_cast<uintptr_t>(pool.Allocate()) & ~(uintptr_t{SlabPool::kSlabSize} - 1);
+  }
+  void* again = mmap(reinterpret_cast<void*>(base), SlabPool::kSlabSize, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  ASSERT_EQ(again, reinterpret_cast<void*>(base));
+  std::memset(again, 1, SlabPool::kSlabSize);
+  munmap(again, SlabPool::kSlabSize);
+}
+#endif
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "shell/registry.h"
 #include "stage.h"
 
 namespace stage {
@@ -19,7 +20,8 @@ void* TestLookup(const char* name) {
   };
   static const Row rows[] = {{"iPlay", &iPlay}, {"iPlay_Mode", &iPlay_Mode},
                              {"iOut", &iOut},   {"iCurrent", &iCurrent},
-                             {"dFPS", &dFPS},   {"dAnim_Clock", &dAnim_Clock}};
+                             {"dFPS", &dFPS},   {"dAnim_Clock", &dAnim_Clock},
+                             {"CheckSetting", reinterpret_cast<void*>(&CheckSetting)}};
   for (const Row& r : rows) {
     if (std::strcmp(r.name, name) == 0) return r.address;
   }
@@ -140,10 +142,19 @@ TEST_F(ScriptRunnerTest, AFailingActionNamesItsLineAndClosesThePanel) {
        "script line 1: press Speed: the control \"Speed\" is a EditControl, not a button"},
       {"setting iNothing 1", true,
        "script line 1: setting iNothing 1: the plug-in publishes no setting \"iNothing\""},
+      // The workspace's rule refuses what its settings cannot hold; the old value stays.
+      {"setting dFPS -24", true,
+       "script line 1: setting dFPS -24: the setting dFPS holds a frame rate from 0.001 to 1000, "
+       "not -24"},
+      {"setting iPlay_Mode 2", true,
+       "script line 1: setting iPlay_Mode 2: the setting iPlay_Mode holds 0 (real time) or 1 "
+       "(every frame), not 2"},
       {"play forward", false,
        "script line 1: play forward: the plug-in has not handed over its look-up (through "
        "\"Stage Services\")"},
   };
+  const double fps = dFPS;
+  const int32_t play_mode = iPlay_Mode;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     Stage stage;  // a fresh stand-in per case, with the fixture's panel rebuilt on it
@@ -166,6 +177,8 @@ TEST_F(ScriptRunnerTest, AFailingActionNamesItsLineAndClosesThePanel) {
     EXPECT_EQ(result, -1);
     ASSERT_EQ(stage.problems().size(), 1u);
     EXPECT_EQ(stage.problems()[0], c.problem);
+    EXPECT_EQ(dFPS, fps);
+    EXPECT_EQ(iPlay_Mode, play_mode);
   }
 }
 
