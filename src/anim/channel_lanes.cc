@@ -31,11 +31,6 @@ constexpr int kGroups = QV_CHANNELS / kWidth;
   return Doubles{x, x, x, x};
 }
 
-// Rounds each lane to single precision and back, as static_cast<float> does.
-[[gnu::always_inline]] inline Doubles ToFloat(Doubles x) {
-  return __builtin_convertvector(__builtin_convertvector(x, Floats), Doubles);
-}
-
 // Lanes of a channel bit mask (bits 0-3 of `bits`) as a lane mask.
 [[gnu::always_inline]] inline Mask LaneMask(uint32_t bits) {
   const Mask lane_bits = {1, 2, 4, 8};
@@ -48,47 +43,49 @@ constexpr int kGroups = QV_CHANNELS / kWidth;
   return bits;
 }
 
-// Lanes first..first+3 at time t. Mirrors the segment evaluation of interpolation.cc: the time
-// warped through the time handles (unless linear), eased, then the value curve (or the line);
-// a time on the segment's end key gives that key's value, and stepped, held and zero-length
-// segments their first key's. The offset of the repeating end behaviours is zero inside the
-// keys, and adding it (turning −0 into +0) is kept.
+}  // namespace
+
+template <>
+struct SegmentLanes<Doubles> {
+  using Mask = ::Mask;
+  static constexpr bool kOneChannel = false;
+  [[gnu::always_inline]] static Doubles Splat(double x) { return Doubles{x, x, x, x}; }
+  [[gnu::always_inline]] static Doubles Choose(Mask m, Doubles a, Doubles b) { return m ? a : b; }
+  // Rounds each lane to single precision and back, as static_cast<float> does.
+  [[gnu::always_inline]] static Doubles ToFloat(Doubles x) {
+    return __builtin_convertvector(__builtin_convertvector(x, Floats), Doubles);
+  }
+};
+
+namespace {
+
+// Lanes first..first+3 at time t, by the one segment evaluation. The offset of the repeating end
+// behaviours is zero inside the keys, and adding it (turning −0 into +0) is kept.
 [[gnu::always_inline]] inline Doubles EvaluateGroup(const KeyIndex::Lanes& l,
                                                     const KeyIndex::LaneExtras& x, int first,
                                                     double time, int32_t no_ease) {
-  const Doubles t = Splat(time);
-  const Doubles t0 = Load(l.t0 + first), t1 = Load(l.t1 + first);
-  const Doubles v0 = Load(l.v0 + first), v1 = Load(l.v1 + first);
-  // The length as the lane was loaded with it: float(t1 − t0), finite for ready lanes.
-  const Doubles dt = ToFloat(t1 - t0);
-  // Linear and constant lanes are rare: their selections are made only in groups that have them.
+  SegmentOperands<Doubles> s;
+  s.t0 = Load(l.t0 + first);
+  s.t1 = Load(l.t1 + first);
+  s.v0 = Load(l.v0 + first);
+  s.v1 = Load(l.v1 + first);
+  s.time_out = Widen(l.time_out + first);
+  s.time_in = Widen(l.time_in + first);
+  s.value_out = Widen(l.value_out + first);
+  s.value_in = Widen(l.value_in + first);
+  // Linear, constant and eased lanes are rare: their selections are made only in groups that
+  // have them.
   const uint32_t linear_bits = l.linear >> first & 0xfu;
-  const Mask linear = LaneMask(linear_bits);
-  // t − t0 ≤ t1 − t0, so t − t0 rounds to a finite float too: the double-precision fallback for
-  // huge spans never applies here.
-  Doubles u = ToFloat(t - t0) / dt;
-  const Doubles warped = BezierOf(t0, t1, Widen(l.time_out + first), Widen(l.time_in + first), u);
-  const Doubles unwarped = (warped - t0) / dt;
-  u = linear_bits ? (linear ? u : unwarped) : unwarped;
-  if (no_ease == 0) {
-    if (l.eased >> first & 0xfu) {
-      const Doubles e1 = (Widen(x.ease_out + first) + 1.0) * kEaseThird;
-      const Doubles e2 = (Splat(2.0) - Widen(x.ease_in + first)) * kEaseThird;
-      u = Bezier01Of(e1, e2, u);
-    } else {
-      // Both eases 0: the same control points, folded into constants.
-      u = Bezier01Of(Splat((0.0 + 1.0) * kEaseThird), Splat((2.0 - 0.0) * kEaseThird), u);
-    }
-    u = u > 1.0 ? Splat(1.0) : u;
-    u = u < 0.0 ? Splat(0.0) : u;
-  }
-  Doubles value = BezierOf(v0, v1, Widen(l.value_out + first), Widen(l.value_in + first), u);
-  if (linear_bits) value = linear ? v0 + (v1 - v0) * u : value;
-  if (const uint32_t constant_bits = l.constant >> first & 0xfu) {
-    value = LaneMask(constant_bits) ? v0 : value;
-  }
-  value = t1 == t ? v1 : value;
-  return value + 0.0;
+  const uint32_t constant_bits = l.constant >> first & 0xfu;
+  auto eases = [&x, first](Doubles* e1, Doubles* e2) {
+    *e1 = (Widen(x.ease_out + first) + 1.0) * kEaseThird;
+    *e2 = (Splat(2.0) - Widen(x.ease_in + first)) * kEaseThird;
+  };
+  // Ready lanes have lengths single precision holds, and t − t0 ≤ t1 − t0 rounds to a finite
+  // float too: the double-precision fallback for huge spans never applies here.
+  return SegmentValue(s, Splat(time), Splat(0.0), LaneMask(linear_bits), linear_bits != 0,
+                      LaneMask(constant_bits), constant_bits != 0, (l.eased >> first & 0xfu) != 0,
+                      eases, no_ease);
 }
 
 // The lanes whose time lies inside their segment (t0 < t ≤ t1), and those after it (t > t1).

@@ -144,7 +144,18 @@ class OwedMarks {
   bool collecting_ = false;
 };
 
-// What the motion pass saw of the scene and did, for deciding which later walks may be saved.
+// Whether the motion pass must stop making each object's world and output steps right after
+// its motion step at obj, leaving them from obj on to the separate passes: when a later step
+// could still change obj's flag word or channels, or obj's step could change an earlier
+// object's. A linked object's word is rewritten by the linker's motion step (from the effect
+// bound to it), and by its output step; an object with an effect bound may be linked from an
+// object later in the walk; interactive channels are written after the motion pass.
+bool EndsFusing(const QVObject* obj) {
+  return obj->linked_object || (obj->modules && obj->modules->effect) ||
+         (obj->motion.motion_options & kInteractiveChannels);
+}
+
+// What the motion pass saw of the scene and did.
 struct MotionPassReport {
   bool handlers = true;     // an object with a handler bound (or not every object was seen)
   bool interactive = true;  // an object whose channels follow its reference values
@@ -154,17 +165,17 @@ struct MotionPassReport {
 };
 
 // The motion pass; with `clear_marks` it also clears the frame marks the dependency pass left.
-// With `whole_frame` it also makes each object's world and output steps right after its motion
-// step, up to the first object that has a handler, a linked object or interactive channels (the
-// caller has made sure that no mode hears the phases in between and that inverse kinematics has
-// nothing to solve): the object record is then read once per frame instead of once per pass.
-MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, bool whole_frame) {
+// With `fuse` it also makes each object's world and output steps right after its motion step,
+// up to the first object that EndsFusing (the plan has made sure that no handler is bound, no
+// mode hears the phases in between and inverse kinematics has nothing to solve): the object
+// record is then read once per frame instead of once per pass.
+MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, bool fuse) {
   if (target) {
     MotionStep(target, time, FindKeyIndex(&target->motion));
     return {true, true, qv->root};
   }
-  MotionPassReport report{false, false, whole_frame ? nullptr : qv->root};
-  bool fusing = whole_frame;
+  MotionPassReport report{false, false, fuse ? nullptr : qv->root};
+  bool fusing = fuse;
   // The key indexes and motion data of the objects a few steps ahead start loading while this
   // one is evaluated: the index, then the segments its channels move on to. The walk itself goes
   // on from each object after its step, as a handler called in the step may change the
@@ -191,18 +202,17 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
     order.Record(position, obj);
     const KeyIndex* index = indexes.Find(position, &obj->motion);
     if (clear_marks) obj->eval_flags &= static_cast<uint8_t>(~kEvalFrameMarks);
-    report.handlers |= HasHandler(obj);
+    const bool handler = HasHandler(obj);
+    report.handlers |= handler;
     report.interactive |= (obj->motion.motion_options & kInteractiveChannels) != 0;
-    const bool stops_fusing = HasHandler(obj) || obj->linked_object ||
-                              (obj->motion.motion_options & kInteractiveChannels);
-    // The rest of the frame takes the separate passes from here: the last fused object is
-    // finished first, as it would have been before this one's motion step.
-    if (pending && stops_fusing) finish_pending();
-    if (owed.collecting() && (HasHandler(obj) || obj->linked_object)) owed.Settle(obj, depth);
-    if (fusing && stops_fusing) {
+    if (fusing && EndsFusing(obj)) {
+      // The rest of the frame takes the separate passes from here: the last fused object is
+      // finished first, as it would have been before this one's motion step.
+      if (pending) finish_pending();
       fusing = false;
       report.rest = obj;
     }
+    if (owed.collecting() && (handler || obj->linked_object)) owed.Settle(obj, depth);
     if (!owed.collecting()) {
       MotionStep(obj, time, index);
     } else {
@@ -269,6 +279,41 @@ constexpr uint32_t kPhasesBeforeOutput = QV_FRAME_MOTION_AFTER | QV_FRAME_IK_BEF
                                          QV_FRAME_MATRICES_AFTER | QV_FRAME_MODULE_STAGE_BEFORE |
                                          QV_FRAME_MODULE_STAGE_AFTER | QV_FRAME_FINAL_BEFORE;
 
+// Which walks over the hierarchy a frame makes. Where no module code can run between two walks
+// (no handler bound, no mode hearing the phases in between), the second walk's work is done in
+// the first; the results are the same, only walks over thousands of object records are saved.
+struct FramePlan {
+  // The motion pass clears the marks the dependency pass left (it found no handler).
+  bool clear_marks_in_motion_pass = false;
+  // The motion pass makes the world and output steps too, up to the first object that
+  // EndsFusing; inverse kinematics has nothing to solve.
+  bool fuse = false;
+  // The world pass makes the output steps too (no handler seen, no mode listening).
+  bool output_in_world_pass = false;
+  // The interactive-channel walk is made only when some object asks for it.
+  bool interactive_walk_if_asked = false;
+  bool quiet_modes = false;  // no mode hears a phase between the motion and output passes
+};
+
+// Decided once per frame, from what the dependency pass found and what the modes hear: before
+// the motion pass for the walks it may take over, after it for the rest (the motion pass sees
+// every object's handler and interactive channels on its way).
+// marks_left: the dependency pass walked the whole scene and found no handler bound.
+FramePlan PlanBeforeMotion(bool marks_left) {
+  FramePlan plan;
+  plan.quiet_modes = !ModesHear(kPhasesBeforeOutput);
+  plan.clear_marks_in_motion_pass = marks_left;
+  plan.fuse = marks_left && plan.quiet_modes && !sEnd_Effector_List.next;
+  return plan;
+}
+
+// A target's motion pass reports handlers, as it has not seen the scene.
+void PlanAfterMotion(const MotionPassReport& seen, FramePlan* plan) {
+  const bool plain = !seen.handlers && plan->quiet_modes;
+  plan->output_in_world_pass = plain;
+  plan->interactive_walk_if_asked = plain;
+}
+
 }  // namespace
 
 void ForgetLastFrameTime() {
@@ -281,41 +326,37 @@ void Perform_Frame(QVObject*, double time) noexcept {
   if (iInterface_Active && iPlay && time == last_time) return;
   last_time = time;
 
-  // During an interactive drag only the dragged object's tree is evaluated.
+  // During an interactive drag only the dragged object's tree is evaluated; the modes hear it
+  // as the subject of every phase.
   QVObject* target = nullptr;
   if (!iPlay && shell.edit_drag >= 2) target = ActiveObject();
+  QVObject* scope = target;
 
-  // Where no module code can run between two walks over the hierarchy (no handler bound, no
-  // mode hearing the phases in between), the second walk's work is done in the first: the
-  // dependency pass's clearing of its marks in the motion pass, the output pass in the world
-  // pass, and both in the motion pass when inverse kinematics has nothing to solve; the
-  // interactive-channel walk is left out when no object asks for it. The results are the same;
-  // only the walks over thousands of object records are saved.
   Modes(target, QV_FRAME_CHANNELS_BEFORE);
   const bool marks_left =
       RunDependencyPass(target, kDependencyMask, !ModesHear(kPhasesBeforeMotion));
   Modes(target, QV_FRAME_CHANNELS_AFTER);
   Modes(target, QV_FRAME_MOTION_BEFORE);
-  // marks_left: no target, no handler bound when the dependency pass walked the scene.
-  const bool quiet_modes = !ModesHear(kPhasesBeforeOutput);
-  const bool whole_frame = marks_left && quiet_modes && !sEnd_Effector_List.next;
-  const MotionPassReport seen = MotionPass(target, time, marks_left, whole_frame);
-  const bool plain = !seen.handlers && quiet_modes;
+  FramePlan plan = PlanBeforeMotion(marks_left);
+  const MotionPassReport seen =
+      MotionPass(target, time, plan.clear_marks_in_motion_pass, plan.fuse);
+  PlanAfterMotion(seen, &plan);
   Modes(target, QV_FRAME_MOTION_AFTER);
   Modes(target, QV_FRAME_IK_BEFORE);
   // Inverse kinematics may move ancestors outside the target's tree: once it has changed
   // anything, the rest of the frame is for the whole scene.
-  if (RunIKPass()) target = nullptr;
+  if (RunIKPass()) scope = nullptr;
   Modes(target, QV_FRAME_IK_AFTER);
   Modes(target, QV_FRAME_MATRICES_BEFORE);
-  if (iInterface_Active && (!plain || seen.interactive)) InteractiveChannelStep();
-  const bool output_in_world_pass = plain && !target;
-  if (target || seen.rest) WorldPass(seen.rest, target, output_in_world_pass);
+  if (iInterface_Active && (!plan.interactive_walk_if_asked || seen.interactive)) {
+    InteractiveChannelStep();
+  }
+  if (scope || seen.rest) WorldPass(seen.rest, scope, plan.output_in_world_pass);
   Modes(target, QV_FRAME_MATRICES_AFTER);
   Modes(target, QV_FRAME_MODULE_STAGE_BEFORE);
   Modes(target, QV_FRAME_MODULE_STAGE_AFTER);
   Modes(target, QV_FRAME_FINAL_BEFORE);
-  if (!output_in_world_pass && seen.rest) RunOutputPass(seen.rest);
+  if (!plan.output_in_world_pass && seen.rest) RunOutputPass(seen.rest);
   Modes(target, QV_FRAME_FINAL_AFTER);
   Modes(target, QV_FRAME_DONE);
 }

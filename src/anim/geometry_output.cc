@@ -27,18 +27,23 @@ uint32_t EffectFlagValue(const QVObject* obj) {
   return effect ? effect->own_word_b : 0;
 }
 
-// An effect acting on obj (through its linked object or one of its effect sources) may ask for
-// the points to take the full transform from now on.
+// Before the step: the linked object's word takes the requests its bound effect records
+// (masked to those bits), and an effect bound to one of obj's effect sources that records such a
+// request makes obj's points take the full transform from now on. Nothing once they do.
 void ApplyEffectRequests(QVObject* obj) {
-  uint32_t& flags = obj->motion.update_flags;
-  if (flags & kFullPointTransform) return;
-  uint32_t wanted = EffectFlagValue(obj->linked_object) & kEffectWantsFullTransform;
-  if (obj->modules) {
-    for (QVListItem* source = obj->modules->effect_sources; source; source = source->next) {
-      wanted |= EffectFlagValue(source->object) & kEffectWantsFullTransform;
+  if (obj->motion.update_flags & kFullPointTransform) return;
+  if (QVObject* linked = obj->linked_object) {
+    if (linked->modules && linked->modules->effect) {
+      linked->motion.update_flags = EffectFlagValue(linked) & kEffectWantsFullTransform;
     }
   }
-  if (wanted) flags |= kFullPointTransform;
+  if (!obj->modules) return;
+  for (QVListItem* source = obj->modules->effect_sources; source; source = source->next) {
+    if (EffectFlagValue(source->object) & kEffectWantsFullTransform) {
+      obj->motion.update_flags |= kFullPointTransform;
+      return;
+    }
+  }
 }
 
 bool IsIdentity3x3(const QVMatrix m) {

@@ -96,42 +96,23 @@ bool EvaluateFromTable(const QVMotion& motion, const KeyIndex& index, int c, dou
     pos = index.Locate(c, segments, t);
   }
   const KeyIndex::Segment& g = segments[pos];
-  if (g.t1 == t) {
-    *value = g.v1 + offset;
-    return true;
-  }
-  if (pos == 0) return false;  // t is the first key's time, answered above
-  if (g.kind & (KeyIndex::kSegmentStepped | KeyIndex::kSegmentHold)) {
-    *value = g.v0 + offset;
-    return true;
-  }
-
-  double dt = static_cast<float>(g.t1 - g.t0);
-  double u_num = static_cast<float>(t - g.t0);
-  if (!std::isfinite(dt) || !std::isfinite(u_num)) {
-    dt = g.t1 - g.t0;
-    u_num = t - g.t0;
-  }
-  if (dt == 0.0) {
-    *value = g.v0 + offset;
-    return true;
-  }
-  double u = u_num / dt;
+  if (pos == 0 && !(g.t1 == t)) return false;  // t is the first key's time, answered above
+  SegmentOperands<double> s;
+  s.t0 = g.t0;
+  s.t1 = g.t1;
+  s.v0 = g.v0;
+  s.v1 = g.v1;
+  s.time_out = g.time_out;
+  s.time_in = g.time_in;
+  s.value_out = g.value_out;
+  s.value_in = g.value_in;
   const bool linear = g.kind & KeyIndex::kSegmentLinear;
-  if (!linear) {
-    const double warped = Bezier(g.t0, g.t1, g.time_out, g.time_in, u);
-    u = (warped - g.t0) / dt;
-  }
-  if (no_ease == 0) {
-    u = Bezier01((g.ease_out + 1.0) * kEaseThird, (2.0 - g.ease_in) * kEaseThird, u);
-    if (u > 1.0) u = 1.0;
-    if (u < 0.0) u = 0.0;
-  }
-  if (linear) {
-    *value = g.v0 + (g.v1 - g.v0) * u + offset;
-  } else {
-    *value = Bezier(g.v0, g.v1, g.value_out, g.value_in, u) + offset;
-  }
+  const bool constant = g.kind & (KeyIndex::kSegmentStepped | KeyIndex::kSegmentHold);
+  auto eases = [&g](double* e1, double* e2) {
+    *e1 = (g.ease_out + 1.0) * kEaseThird;
+    *e2 = (2.0 - g.ease_in) * kEaseThird;
+  };
+  *value = SegmentValue(s, t, offset, linear, linear, constant, constant, true, eases, no_ease);
   return true;
 }
 
@@ -176,44 +157,26 @@ double EvaluateOne(const QVMotion& motion, const KeyIndex* index, int c, double 
     while (p > first && !(keys[p].channel_mask & bit)) --p;
   }
   const QVKey& kk = keys[k];
-  if (kk.time == t) return kk.value[c] + offset;
   if (p < 0) return kk.value[c] + offset;  // no key before k: nothing to interpolate from
   const QVKey& kp = keys[p];
-
-  if (kp.flags[c] & QV_KEY_STEPPED) return kp.value[c] + offset;
-  if (c < 3 && (kp.channel_mask & QV_POSITION_CHANNELS) && (kk.channel_mask & QV_POSITION_CHANNELS) &&
-      SamePosition(kp, kk)) {
-    return kp.value[c] + offset;
-  }
-
-  double dt = static_cast<float>(kk.time - kp.time);
-  double u_num = static_cast<float>(t - kp.time);
-  if (!std::isfinite(dt) || !std::isfinite(u_num)) {
-    // Times too far apart for single precision: keep them in double rather than divide
-    // infinities.
-    dt = kk.time - kp.time;
-    u_num = t - kp.time;
-  }
-  // Keys closer than single precision can tell apart: the segment has no length to divide by.
-  if (dt == 0.0) return kp.value[c] + offset;
-  double u = u_num / dt;
+  SegmentOperands<double> s;
+  s.t0 = kp.time;
+  s.t1 = kk.time;
+  s.v0 = kp.value[c];
+  s.v1 = kk.value[c];
+  s.time_out = kp.time_out[c];
+  s.time_in = kk.time_in[c];
+  s.value_out = kp.value_out[c];
+  s.value_in = kk.value_in[c];
   const bool linear = kk.flags[c] & QV_KEY_LINEAR;
-  if (!linear) {
-    const double warped = Bezier(kp.time, kk.time, kp.time_out[c], kk.time_in[c], u);
-    u = (warped - kp.time) / dt;
-  }
-  if (no_ease == 0) {
-    u = Bezier01((kp.ease_out[c] + 1.0) * kEaseThird, (2.0 - kk.ease_in[c]) * kEaseThird, u);
-    if (u > 1.0) u = 1.0;
-    if (u < 0.0) u = 0.0;
-  }
-  double value;
-  if (linear) {
-    value = kp.value[c] + (kk.value[c] - kp.value[c]) * u;
-  } else {
-    value = Bezier(kp.value[c], kk.value[c], kp.value_out[c], kk.value_in[c], u);
-  }
-  return value + offset;
+  const bool constant = (kp.flags[c] & QV_KEY_STEPPED) ||
+                        (c < 3 && (kp.channel_mask & QV_POSITION_CHANNELS) &&
+                         (kk.channel_mask & QV_POSITION_CHANNELS) && SamePosition(kp, kk));
+  auto eases = [&kp, &kk, c](double* e1, double* e2) {
+    *e1 = (kp.ease_out[c] + 1.0) * kEaseThird;
+    *e2 = (2.0 - kk.ease_in[c]) * kEaseThird;
+  };
+  return SegmentValue(s, t, offset, linear, linear, constant, constant, true, eases, no_ease);
 }
 
 // Stores a handle in single precision. A handle beyond the float range is clamped to it rather
@@ -255,7 +218,9 @@ double Bezier(double p0, double p3, double c1, double c2, double u) {
   return BezierOf(p0, p3, c1, c2, u);
 }
 
-double Bezier01(double c1, double c2, double u) { return Bezier01Of(c1, c2, u); }
+double Bezier01(double c1, double c2, double u) {
+  return Bezier01Of(c1, c2, u);
+}
 
 void CalculateMotion(QVMotion* motion, double* time, uint32_t mask, int32_t no_ease,
                      double out[QV_CHANNELS]) noexcept {
@@ -275,8 +240,8 @@ void CalculateMotionFromTables(QVMotion* motion, double time, uint32_t mask, int
   CalculateMotionFromTables(motion, FindKeyIndex(motion), time, mask, no_ease, out);
 }
 
-void CalculateMotionFromTables(QVMotion* motion, const KeyIndex* index, double time,
-                               uint32_t mask, int32_t no_ease, double out[QV_CHANNELS]) {
+void CalculateMotionFromTables(QVMotion* motion, const KeyIndex* index, double time, uint32_t mask,
+                               int32_t no_ease, double out[QV_CHANNELS]) {
   if (!motion || !out) return;
   if (motion->keys && motion->key_count == 1) {
     std::memcpy(out, motion->keys[0].value, sizeof motion->keys[0].value);

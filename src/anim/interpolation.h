@@ -21,9 +21,6 @@ enum : int16_t {
   kEndRepeatAlt = 6,   // as 3
 };
 
-// The ease curve's control points are (ease_out + 1) and (2 − ease_in) thirds.
-inline constexpr double kEaseThird = 0.333333;
-
 // Evaluates the channels in `mask` at *time into out[0..11]; channels outside the mask get their
 // default (1.0 for scale, else 0.0). A motion with a single key yields that key's twelve values
 // whatever the mask. no_ease != 0 skips the ease curve. *time is unchanged on return.

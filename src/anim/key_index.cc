@@ -1,6 +1,7 @@
 #include "anim/key_index.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -159,9 +160,41 @@ void KeyIndex::operator delete(void* index) noexcept {
   IndexPool().Release(index);
 }
 
+uint64_t KeyIndex::KeyFingerprint(const QVMotion& motion) {
+  uint64_t h = 0x9e3779b97f4a7c15ull;
+  auto mix = [&h](uint64_t word) {
+    h = (h ^ word) * 0xff51afd7ed558ccdull;
+    h ^= h >> 29;
+  };
+  auto mix_bytes = [&mix](const void* bytes, size_t size) {
+    const char* p = static_cast<const char*>(bytes);
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+      uint64_t word;
+      std::memcpy(&word, p + at, 8);
+      mix(word);
+    }
+    if (at < size) {
+      uint64_t word = 0;
+      std::memcpy(&word, p + at, size - at);
+      mix(word);
+    }
+  };
+  // The keys from their values through their channel masks, and their times.
+  constexpr size_t kEvaluated = offsetof(QVKey, channel_mask) + sizeof(uint32_t);
+  for (int32_t k = 0; motion.keys && k < motion.key_count; ++k) {
+    mix_bytes(&motion.keys[k], kEvaluated);
+    mix_bytes(&motion.keys[k].time, sizeof(double));
+  }
+  mix_bytes(motion.channel_first_key, sizeof motion.channel_first_key);
+  mix_bytes(motion.channel_last_key, sizeof motion.channel_last_key);
+  return h;
+}
+
 void KeyIndex::Rebuild(const QVMotion& motion) {
   keys_ = motion.keys;
   key_count_ = motion.key_count;
+  fingerprint_ = KeyFingerprint(motion);
   entries_.clear();
   Channel scratch;
   for (int c = 0; c < QV_CHANNELS; ++c) {
@@ -425,6 +458,11 @@ void RebuildKeyIndex(const QVMotion* motion) {
     // No index: evaluation walks the keys, which needs no memory.
     indexes.Erase(motion);
   }
+}
+
+bool KeyIndexIsCurrent(const QVMotion* motion) {
+  const KeyIndex* index = FindKeyIndex(motion);
+  return index && index->Describes(*motion);
 }
 
 void ReleaseKeyIndex(const QVMotion* motion) {

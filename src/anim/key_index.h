@@ -60,6 +60,15 @@ class KeyIndex {
   // Rebuilds the index and the segment tables from the motion's keys and derived per-channel
   // first/last keys (handles included: call after they are computed). Throws std::bad_alloc.
   void Rebuild(const QVMotion& motion);
+  // Whether the index was built from the motion's keys as they are now: the same key array and
+  // count, and the same fingerprint of the keys' contents and the derived first and last keys.
+  bool Describes(const QVMotion& motion) const {
+    return motion.keys == keys_ && motion.key_count == key_count_ &&
+           KeyFingerprint(motion) == fingerprint_;
+  }
+  // A hash of what evaluation reads of the keys (times, values, tension, continuity, bias, flags,
+  // handles, eases, channel masks) and of the channels' first and last keys.
+  static uint64_t KeyFingerprint(const QVMotion& motion);
 
   // For channel c at time t (t within the channel's first and last key times): k = the first
   // key, in index order, that holds c and whose time is not below t (the last holding key when
@@ -210,6 +219,7 @@ class KeyIndex {
   // Channels held by the same keys (the usual case) share one entry, so evaluating them all at
   // one time searches once and the others find the segment at the hint.
   std::vector<Channel> entries_;
+  uint64_t fingerprint_ = 0;  // KeyFingerprint of the motion as built
   int entry_of_[QV_CHANNELS] = {};
   ChannelTable tables_[QV_CHANNELS];
   std::vector<Segment, SegmentAllocator<Segment>> segments_;  // every channel's table
@@ -240,5 +250,7 @@ class IndexesByPosition {
 };
 // Rebuilds the motion's index; on failure the motion simply has none.
 void RebuildKeyIndex(const QVMotion* motion);
+// Whether the motion's index was built from its keys as they are now (false without an index).
+bool KeyIndexIsCurrent(const QVMotion* motion);
 // Forgets the motion's index; called when the motion is released.
 void ReleaseKeyIndex(const QVMotion* motion);

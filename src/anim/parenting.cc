@@ -5,6 +5,7 @@
 #include "anim/matrix.h"
 #include "anim/rotation.h"
 #include "anim/transform.h"
+#include "model/motion.h"
 
 namespace {
 
@@ -32,11 +33,13 @@ void InvertOrTranspose(const QVMatrix m, QVMatrix out) {
 }
 
 // Key 0 takes the new position and rotation, so that the placement survives the next
-// evaluation of a motion that has a single key.
+// evaluation of a motion that has a single key; what is derived from the keys (handles, segment
+// tables, path lengths) is rebuilt with it, so that playback shows what scrubbing shows.
 void CopyPlacementToFirstKey(QVObject* obj) {
   QVMotion& m = obj->motion;
   if (!m.keys || m.key_count < 1) return;
   for (int c = 0; c < 6; ++c) m.keys[0].value[c] = m.current[c];
+  UpdateKeys(&m);
 }
 
 }  // namespace

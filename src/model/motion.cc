@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr const char* kChannelNames[QV_CHANNELS] = {
-    "xpos",   "ypos",   "zpos",   "heading", "pitch",  "bank",
-    "xscale", "yscale", "zscale", "xpivot",  "ypivot", "zpivot"};
+constexpr const char* kChannelNames[QV_CHANNELS] = {"xpos",   "ypos",   "zpos",   "heading",
+                                                    "pitch",  "bank",   "xscale", "yscale",
+                                                    "zscale", "xpivot", "ypivot", "zpivot"};
 
 // The IK limits of channels 0-5; the angle limits are pi in single precision.
 constexpr float kPi = 3.14159274f;
@@ -88,7 +88,8 @@ void InitQVMotionDefaults(QVMotion* motion) noexcept {
     motion->channel_type[c] = static_cast<int16_t>((c / 3) % 3);
     motion->channel_first_key[c] = 0;
     motion->channel_last_key[c] = motion->key_count - 1;
-    motion->channel_key_count[c] = static_cast<int16_t>(std::clamp(motion->key_count, 0, INT16_MAX));
+    motion->channel_key_count[c] =
+        static_cast<int16_t>(std::clamp(motion->key_count, 0, INT16_MAX));
     motion->channel_span[c] = 1;
     motion->end_behaviour[c] = kEndHold;
     motion->channel_offset[c] = 0.0;
@@ -141,8 +142,16 @@ int32_t InitQVMotion(QVMotion* motion) noexcept {
   key.channel_mask = QV_ALL_CHANNELS;
   for (int c = 6; c < 9; ++c) key.value[c] = 1.0;
 
-  if (AllocKeyHotSpots(&key, 0) != 0) return 1;
-  if (AllocMotionOwnHotSpots(motion) != 0) return 1;
+  if (AllocKeyHotSpots(&key, 0) != 0 || AllocMotionOwnHotSpots(motion) != 0) {
+    // What was allocated is given back: a caller that drops the motion on failure would leak
+    // it. The motion is left without keys, as when the key array itself could not be had.
+    FreeKeyHotSpots(&key);
+    FreeMotionOwnHotSpots(motion);
+    std::free(motion->keys);
+    motion->keys = nullptr;
+    motion->key_count = 0;
+    return 1;
+  }
   UpdateKeys(motion);
   return 0;
 }

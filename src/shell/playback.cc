@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "anim/frame.h"
+#include "anim/key_index.h"
+#include "model/hierarchy_walk.h"
+#include "model/motion.h"
 #include "modules/dispatch.h"
 #include "platform/clock.h"
 #include "shell/globals.h"
@@ -30,8 +33,7 @@ bool ModeRefreshesList() {
 }
 
 // Evaluates, shows and reports one frame at iCurrent.
-void PlayFrame(QVObject* object, uint32_t frame_flag, uint32_t shown_flag,
-               int32_t* panel_result) {
+void PlayFrame(QVObject* object, uint32_t frame_flag, uint32_t shown_flag, int32_t* panel_result) {
   dAnim_Clock = iCurrent;
   iGL_Render = 3;
   if (!NotifyModes(nullptr, object, QV_CATEGORY_PLAYBACK, frame_flag)) {
@@ -65,7 +67,20 @@ int32_t NextFrame(bool real_time, int32_t direction) {
   return ToFrame(static_cast<double>(iCurrent) + direction, direction);
 }
 
+// Playback evaluates motions from the segment tables their last UpdateKeys built; keys written
+// since without one (a module writing them directly) would show differently in playback than
+// when scrubbing. So when playback starts, every motion whose keys no longer match its tables
+// is rebuilt. A fingerprint comparison per motion; nothing per frame.
+void RebuildChangedMotions() {
+  if (!qv) return;
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
+    if (!KeyIndexIsCurrent(&obj->motion)) UpdateKeys(&obj->motion);
+  }
+}
+
 void PlaybackPass(int32_t* panel_result, bool real_time) {
+  if (iPlay != 0 && !shell.was_playing) RebuildChangedMotions();
+  shell.was_playing = iPlay != 0;
   QVListItem* active = qv ? qv->object_list.active_item : nullptr;
   if (!active) return;
   QVObject* object = active->object;
@@ -109,5 +124,9 @@ void PlaybackPass(int32_t* panel_result, bool real_time) {
 
 }  // namespace
 
-void RealTimePass(int32_t* panel_result) { PlaybackPass(panel_result, true); }
-void EveryFramePass(int32_t* panel_result) { PlaybackPass(panel_result, false); }
+void RealTimePass(int32_t* panel_result) {
+  PlaybackPass(panel_result, true);
+}
+void EveryFramePass(int32_t* panel_result) {
+  PlaybackPass(panel_result, false);
+}

@@ -11,6 +11,7 @@ struct ShellState {
   uint32_t playback_start_tick = 0;  // millisecond tick at that moment
   double playback_offset = 0.0;      // frames elapsed since the start tick
   int32_t restart_clock = 0;         // the next played frame restarts the clock from iCurrent
+  int32_t was_playing = 0;           // iPlay was non-zero at the last playback pass
   int32_t first_pass_done = 0;       // the main loop's first pass has created the view window
   void* registered_local = nullptr;  // local data of the first generic activation
   int32_t view_reset = 0;            // 2 workspace allocated or freed, 1 camera made, 0 ended

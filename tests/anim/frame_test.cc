@@ -2,10 +2,13 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "anim/frame_dependencies.h"
+#include "anim/geometry_output.h"
+#include "anim/interpolation.h"
 #include "anim/update_flags.h"
 #include "frame_fixture.h"
 #include "host/scene_clear.h"
@@ -28,6 +31,28 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kCurveTolerance = 1e-5;
 
 // ---- Perform_Frame: skipping, phases, subject ------------------------------------------------
+
+// The module attachment of o, made when missing (released with o).
+QVModuleAttachment* Attachment(QVObject* o) {
+  if (!o->modules) {
+    o->modules = static_cast<QVModuleAttachment*>(std::calloc(1, sizeof(QVModuleAttachment)));
+  }
+  return o->modules;
+}
+
+// Binds `effect` (recording `flag_value`) to o.
+void BindEffect(QVObject* o, QVEffect* effect, uint32_t flag_value) {
+  effect->own_word_b = flag_value;
+  Attachment(o)->effect = effect;
+}
+
+// Makes source's effects act on o.
+void AddSource(QVObject* o, QVObject* source) {
+  auto* item = static_cast<QVListItem*>(std::calloc(1, sizeof(QVListItem)));
+  item->object = source;
+  item->next = Attachment(o)->effect_sources;
+  Attachment(o)->effect_sources = item;
+}
 
 TEST_F(FrameTest, SameTimeIsEvaluatedOnceOnlyWhilePlayingInTheInterface) {
   struct Case {
@@ -469,9 +494,12 @@ TEST_F(FrameTest, SavedWalksLeaveTheSceneAsTheFullPassesDo) {
     std::vector<double> values;  // current channels, world positions and matrices, points
     bool operator==(const State&) const = default;
   };
-  enum Midway { kPlain, kInteractive, kLinked };
+  // kEffectBeforeLinker: an object with an effect bound comes before the object linked to it,
+  // whose motion step rewrites its word; kEffectSource: an effect source asks for the full
+  // point transform.
+  enum Midway { kPlain, kInteractive, kLinked, kEffectBeforeLinker, kEffectSource };
   for (int effector = 0; effector < 2; ++effector) {
-    for (int midway : {kPlain, kInteractive, kLinked}) {
+    for (int midway : {kPlain, kInteractive, kLinked, kEffectBeforeLinker, kEffectSource}) {
       const bool interactive = midway == kInteractive;
       State states[2];
       for (int listening = 0; listening < 2; ++listening) {
@@ -500,10 +528,25 @@ TEST_F(FrameTest, SavedWalksLeaveTheSceneAsTheFullPassesDo) {
           for (int c = 0; c < QV_CHANNELS; ++c) driven->motion.reference[c] = 0.25 * c;
         }
         if (midway == kLinked) driven->linked_object = goal;
+        QVEffect effect{};
+        if (midway == kEffectBeforeLinker) {
+          Key(driven, 4.0, 0, 1.5);  // its changes refresh the word of the object it links to
+          BindEffect(arm, &effect, 0x1043);
+          driven->linked_object = arm;
+        }
+        if (midway == kEffectSource) {
+          BindEffect(goal, &effect, 0x1040);
+          AddSource(mesh, goal);
+        }
         if (listening) ListenMode();
         iInterface_Active = 1;
         iPlay = 1;
         for (double t : {1.0, 2.0, 3.0}) Perform_Frame(qv->root, t);
+        if (midway == kEffectSource) {
+          EXPECT_TRUE(mesh->motion.update_flags & kFullPointTransform);
+        }
+        if (QVModuleAttachment* a = arm->modules) a->effect = nullptr;
+        if (QVModuleAttachment* a = goal->modules) a->effect = nullptr;
         iPlay = 0;
         iInterface_Active = 0;
         qv->mode_list.next = nullptr;
@@ -605,6 +648,112 @@ TEST_F(FrameTest, PlaybackEvaluatesEveryPlayedFrame) {
   iPlay = 0;
   iInterface_Active = 0;
   QV_PAN = nullptr;
+}
+
+// The output step, before anything else: the linked object's word takes the requests (0x1040)
+// its effect records, and an effect source recording one makes the object's points take the full
+// transform (0x100); once they do, nothing is asked again.
+TEST_F(FrameTest, TheOutputStepTakesTheEffectsRequests) {
+  struct Case {
+    const char* name;
+    uint32_t linked_effect;  // 0: no effect bound to the linked object
+    uint32_t source_effect;  // 0: no effect source
+    uint32_t own_word;
+    uint32_t linked_word_after;
+    bool full_transform_after;
+  };
+  const Case cases[] = {
+      {"linked object's word refreshed, masked", 0x1043, 0, 0, 0x1040, false},
+      {"linked object without effect keeps its word", 0, 0, 0, 0x3, false},
+      {"source asks for the full transform", 0, 0x40, 0, 0x3, true},
+      {"source asking for nothing", 0, 0x3, 0, 0x3, false},
+      {"full transform already: nothing refreshed", 0x1043, 0x1000, 0x100, 0x3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearScene(0);
+    QVObject* o = Add("o");
+    QVObject* linked = Add("linked");
+    QVObject* source = Add("source");
+    QVEffect linked_effect{}, source_effect{};
+    o->linked_object = linked;
+    if (c.linked_effect) BindEffect(linked, &linked_effect, c.linked_effect);
+    if (c.source_effect) {
+      BindEffect(source, &source_effect, c.source_effect);
+      AddSource(o, source);
+    }
+    linked->motion.update_flags = 0x3;
+    o->motion.update_flags = c.own_word;
+    OutputStep(o);
+    EXPECT_EQ(linked->motion.update_flags, c.linked_word_after);
+    EXPECT_EQ((o->motion.update_flags & kFullPointTransform) != 0, c.full_transform_after);
+    if (linked->modules) linked->modules->effect = nullptr;
+    if (source->modules) source->modules->effect = nullptr;
+  }
+}
+
+// Inverse kinematics that moves the dragged tree does not change whom the modes hear about.
+TEST_F(FrameTest, ModesKeepHearingTheDraggedObjectAfterInverseKinematics) {
+  QVObject* top = Add("top");
+  QVObject* effector = Add("effector", top);
+  QVObject* goal = Add("goal");
+  // Only the dragged object's motion is evaluated: the others are placed directly.
+  SetValue(top, 0, 0.5);
+  const double one_along_z[QV_CHANNELS] = {0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0};
+  SetChannels(effector, kSelectAll, one_along_z, 0, 0);
+  const double at[QV_CHANNELS] = {2, 0, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0};
+  SetChannels(goal, kSelectAll, at, 0, 0);
+  effector->motion.goal = goal;
+  effector->motion.ik_enabled = 1;
+  RebuildEndEffectorList();
+  MakeActive(top);
+  ListenMode();
+  shell.edit_drag = 2;
+  Perform_Frame(qv->root, 1.0);
+  shell.edit_drag = 0;
+  EXPECT_FALSE(effector->motion.update_flags & kChangedInherited) << "the effector was solved";
+  ASSERT_FALSE(mode_heard.empty());
+  for (const Heard& h : mode_heard) EXPECT_EQ(h.subject, top) << "phase " << h.flag;
+}
+
+// A module writes keys directly, without UpdateKeys; when playback starts, the motion's derived
+// data is rebuilt, so that every played frame shows what scrubbing to it shows.
+TEST_F(FrameTest, PlaybackStartCatchesUpWithKeysWrittenDirectly) {
+  QVObject* obj = Add("obj");
+  Key(obj, 0.0, 0, 0.0);
+  Key(obj, 3.0, 0, 3.0);
+  MakeActive(obj);
+  HostPanelServices panel{};
+  panel.handle = PanelHandle;
+  QV_PAN = &panel;
+  iInterface_Active = 1;
+  iIn = 0;
+  iOut = 3;
+  iCurrent = 0;
+  int32_t result = 0;
+  iPlay = 0;
+  EveryFramePass(&result);  // stopped
+  obj->motion.keys[1].value[0] = 30.0;
+  obj->motion.keys[0].value[0] = -6.0;
+  std::vector<double> shown;
+  shown_xpos = &shown;
+  mode.notify = RecordShown;
+  mode.event_masks[QV_CATEGORY_PLAYBACK] = QV_PLAY_FORWARD_FRAME_DONE;
+  qv->mode_list.next = &mode;
+  iPlay = 1;
+  EveryFramePass(&result);
+  iPlay = 0;
+  iInterface_Active = 0;
+  QV_PAN = nullptr;
+  ASSERT_EQ(shown.size(), 4u);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    double scrubbed[QV_CHANNELS];
+    double t = static_cast<double>(i);
+    CalculateMotion(&obj->motion, &t, QV_ALL_CHANNELS, 0, scrubbed);
+    EXPECT_EQ(shown[i], scrubbed[0]) << "frame " << i;
+  }
+  EXPECT_EQ(shown.front(), -6.0);
+  EXPECT_EQ(shown.back(), 30.0);
 }
 
 }  // namespace

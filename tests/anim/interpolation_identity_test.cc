@@ -326,8 +326,9 @@ TEST(InterpolationIdentity, MatchesWhenTheIndexRebuildRunsOutOfMemory) {
 }
 
 // Keys edited without UpdateKeys: CalculateMotion reads their values, flags and eases as they
-// are now (the handles stay as the last UpdateKeys made them), as it always has; the segment
-// tables of playback catch up at the next UpdateKeys.
+// are now (the handles stay as the last UpdateKeys made them), as it always has; the index
+// knows that its segment tables no longer describe the keys (playback rebuilds such motions when
+// it starts), and describes them again after the next UpdateKeys.
 TEST(InterpolationIdentity, KeysEditedWithoutUpdateKeysAreReadAsTheyAre) {
   Curve curve({{0, 1}, {10, 2}, {20, 3}});
   QVMotion* m = curve.motion();
@@ -337,9 +338,7 @@ TEST(InterpolationIdentity, KeysEditedWithoutUpdateKeysAreReadAsTheyAre) {
   curve.key(0).flags[1] = QV_KEY_STEPPED;
   EXPECT_EQ(curve.At(10.0, 0), 50.0);
   EXPECT_EQ(curve.At(5.0, 1), 1.0);
-  double before[QV_CHANNELS];
-  CalculateMotionFromTables(m, 10.0, QV_ALL_CHANNELS, 0, before);
-  EXPECT_EQ(before[0], 2.0);
+  EXPECT_FALSE(KeyIndexIsCurrent(m));
   for (double t = -1; t < 22; t += 0.25) {
     double live[QV_CHANNELS], walked[QV_CHANNELS];
     double at = t;
@@ -348,6 +347,7 @@ TEST(InterpolationIdentity, KeysEditedWithoutUpdateKeysAreReadAsTheyAre) {
     ASSERT_EQ(std::memcmp(live, walked, sizeof live), 0) << "at " << t;
   }
   UpdateKeys(m);
+  EXPECT_TRUE(KeyIndexIsCurrent(m));
   ExpectSameEverywhere(random, m);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -15,13 +16,16 @@ using anim_test::KeySpec;
 // it is the identity only to about 1e-6, which bounds every comparison that goes through it.
 constexpr double kEaseTolerance = 2e-6;
 
-double Smooth(double u) { return 3 * u * u - 2 * u * u * u; }
+double Smooth(double u) {
+  return 3 * u * u - 2 * u * u * u;
+}
 
 TEST(Bezier, EndsAtItsEndPointsAndMatchesTheCubic) {
   EXPECT_EQ(Bezier(2.0, 5.0, 9.0, -4.0, 0.0), 2.0);
   EXPECT_EQ(Bezier(2.0, 5.0, 9.0, -4.0, 1.0), 5.0);
   const double u = 0.3, v = 1 - u;
-  const double cubic = v * v * v * 2.0 + 3 * v * v * u * 9.0 + 3 * v * u * u * -4.0 + u * u * u * 5.0;
+  const double cubic =
+      v * v * v * 2.0 + 3 * v * v * u * 9.0 + 3 * v * u * u * -4.0 + u * u * u * 5.0;
   EXPECT_NEAR(Bezier(2.0, 5.0, 9.0, -4.0, u), cubic, 1e-12);
   EXPECT_NEAR(Bezier01(0.2, 0.9, u), Bezier(0.0, 1.0, 0.2, 0.9, u), 1e-15);
 }
@@ -200,6 +204,30 @@ TEST(InterpolationBadInput, SpansAndCountsSaturateInsteadOfWrapping) {
   Curve curve(many);
   EXPECT_EQ(curve.motion()->channel_key_count[0], INT16_MAX);
   EXPECT_NEAR(curve.At(30000.5, 0, 1), 0.5, 1e-12);
+}
+
+// Keys closer in time than single precision resolves at their time: the time handles, stored
+// as floats, lie far outside the segment. Without the ease's clamp the warped parameter followed
+// them, and values between keys of -1000 and 1000 went to -1e12. Every evaluation stays within
+// the hull of the segment's control points, with and without the ease.
+TEST(CalculateMotion, AShortSegmentFarOutInTimeStaysWithinItsControlPoints) {
+  for (double base : {1e8 + 3.999, 1e8 + 4.001, 3e7 + 1.9, 1e5 + 0.003}) {
+    SCOPED_TRACE(testing::Message() << "first key at " << base);
+    const double t0 = base, t1 = base + 0.01;
+    Curve curve({{t0, -1000}, {t1, 1000}});
+    const QVKey& a = curve.key(0);
+    const QVKey& b = curve.key(1);
+    const double lo = std::min({-1000.0, double(a.value_out[0]), double(b.value_in[0])});
+    const double hi = std::max({1000.0, double(a.value_out[0]), double(b.value_in[0])});
+    for (int i = 1; i <= 20; ++i) {
+      const double t = t0 + (t1 - t0) * i / 20;
+      for (int32_t no_ease : {0, 1}) {
+        const double v = curve.At(t, 0, no_ease);
+        EXPECT_GE(v, lo) << "at " << t << " no_ease " << no_ease;
+        EXPECT_LE(v, hi) << "at " << t << " no_ease " << no_ease;
+      }
+    }
+  }
 }
 
 }  // namespace

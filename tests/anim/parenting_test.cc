@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+
+#include "anim/interpolation.h"
+#include "anim/key_index.h"
+#include "model/motion.h"
 
 #include "anim/matrix.h"
 #include "anim/transform.h"
@@ -51,7 +56,8 @@ constexpr ParentCase kParents[] = {
     {"turned", {0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0}, {3, -1, 2, 0.7, -0.4, 1.9, 1, 1, 1, 0, 0, 0}},
     {"scaled", {0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0}, {3, -1, 2, 0.7, -0.4, 1.9, 2, 2, 2, 0, 0, 0}},
     {"pivot", {0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0}, {3, -1, 2, 0.7, -0.4, 1.9, 1, 1, 1, 1, 2, -3}},
-    {"nested", {5, 5, 5, -2.0, 0.3, 0.2, 1.5, 1.5, 1.5, 0.5, 0, 0},
+    {"nested",
+     {5, 5, 5, -2.0, 0.3, 0.2, 1.5, 1.5, 1.5, 0.5, 0, 0},
      {3, -1, 2, 0.7, -0.4, 1.9, 1, 1, 1, 1, 2, -3}},
 };
 
@@ -92,6 +98,50 @@ TEST(UnParentObject, KeepsTheWorldPlacementOnceUnlinked) {
     scene.Move(child, nullptr);
     ExpectSamePlacement(before, WorldPlacement(child));
     ExpectFirstKeyHoldsCurrent(child);
+  }
+}
+
+// Parenting an animated object rewrites its first key: playback (the segment tables) and
+// scrubbing (the keys) must both show the new placement.
+TEST(ParentObject, PlaybackShowsTheRewrittenFirstKeyAsScrubbingDoes) {
+  for (int unparent = 0; unparent < 2; ++unparent) {
+    SCOPED_TRACE(unparent ? "unparent" : "parent");
+    TestScene scene;
+    QVObject* parent = scene.Add();
+    QVObject* child = scene.Add(unparent ? parent : nullptr);
+    const double parent_values[12] = {3, -1, 2, 0.7, -0.4, 1.9, 1, 1, 1, 0, 0, 0};
+    SetChannels(parent, 20, parent_values, 0, 0);
+    QVMotion& m = child->motion;
+    QVKey* keys = static_cast<QVKey*>(std::realloc(m.keys, 2 * sizeof(QVKey)));
+    ASSERT_NE(keys, nullptr);
+    m.keys = keys;
+    keys[1] = keys[0];
+    keys[1].key_hotspot = nullptr;
+    keys[1].channel_hotspots = nullptr;
+    keys[1].time = 10.0;
+    for (int c = 0; c < 6; ++c) keys[1].value[c] = 1.0 + c;
+    m.key_count = 2;
+    UpdateKeys(&m);
+    double at_zero[QV_CHANNELS];
+    double zero = 0.0;
+    CalculateMotion(&m, &zero, QV_ALL_CHANNELS, 0, at_zero);
+    SetChannels(child, 20, at_zero, 0, 0);
+    if (unparent) {
+      EXPECT_EQ(UnParentObject(child), child);
+    } else {
+      EXPECT_EQ(ParentObject(parent, child), child);
+    }
+    for (double t : {0.0, 2.5, 7.0}) {
+      double scrubbed[QV_CHANNELS], played[QV_CHANNELS];
+      double at = t;
+      CalculateMotion(&m, &at, QV_ALL_CHANNELS, 0, scrubbed);
+      CalculateMotionFromTables(&m, t, QV_ALL_CHANNELS, 0, played);
+      for (int c = 0; c < QV_CHANNELS; ++c) {
+        EXPECT_EQ(played[c], scrubbed[c]) << "channel " << c << " at " << t;
+      }
+    }
+    ExpectFirstKeyHoldsCurrent(child);
+    ReleaseKeyIndex(&m);
   }
 }
 

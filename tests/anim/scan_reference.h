@@ -147,9 +147,11 @@ inline void ReferenceCalculateMotion(const QVMotion* m, double time, uint32_t ma
     // 13. Ease.
     if (!no_ease) {
       u = RefBezier01((key[p].ease_out[c] + 1.0) * 0.333333, (2.0 - key[k].ease_in[c]) * 0.333333, u);
-      if (u > 1) u = 1;
-      if (u < 0) u = 0;
     }
+    // The parameter stays within the segment (handles stored in single precision can lie far
+    // outside a very short one in time).
+    if (u > 1) u = 1;
+    if (u < 0) u = 0;
     // 14. Value.
     if (key[k].flags[c] & 1) {
       out[c] = key[p].value[c] + (key[k].value[c] - key[p].value[c]) * u;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "anim/interpolation.h"
 #include "model/alloc.h"
@@ -92,6 +93,33 @@ TEST_F(MotionTest, AFreshMotionHasOneKeyHoldingEveryChannel) {
   EXPECT_EQ(bits, 0x40490fdbu);
   EXPECT_EQ(motion->bend_weight, 1.0f);
   EXPECT_EQ(motion->bend_word, 56u);
+}
+
+// Each allocation of InitQVMotion failing in turn: the out-of-memory message is shown and what
+// was allocated before the failure is given back (the motion is left without keys), so a caller
+// that drops the motion leaks nothing.
+TEST_F(MotionTest, AFailedAllocationInInitLeavesNothingAllocated) {
+  bool succeeded = false;
+  for (long n = 1; n < 20 && !succeeded; ++n) {
+    SCOPED_TRACE("failing allocation " + std::to_string(n));
+    std::memset(motion, 0, sizeof *motion);
+    messages.clear();
+    FailAllocationAt(n);
+    succeeded = InitQVMotion(motion) == 0;
+    FailAllocationAt(0);
+    if (succeeded) break;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(model_test::IsOutOfMemory(messages[0]));
+    EXPECT_EQ(motion->keys, nullptr);
+    EXPECT_EQ(motion->key_count, 0);
+    EXPECT_EQ(motion->motion_hotspot, nullptr);
+    EXPECT_EQ(motion->channel_hotspots, nullptr);
+    double out[QV_CHANNELS];
+    double t = 1.0;
+    CalculateMotion(motion, &t, QV_ALL_CHANNELS, 0, out);
+    EXPECT_EQ(out[6], 1.0);  // no keys: the channels' defaults
+  }
+  EXPECT_TRUE(succeeded);
 }
 
 TEST_F(MotionTest, UpdateKeysDerivesCountsSpansAndUnheldChannels) {
