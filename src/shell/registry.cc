@@ -64,7 +64,8 @@ void* AskModules(const char* name) {
   return nullptr;
 }
 
-// The workspace's own row of that name (ignoring case; the first match wins), or null.
+}  // namespace
+
 const RegistryRow* FindRegistryRow(const char* name) {
   if (!name) return nullptr;
   for (RowTable table : kTables) {
@@ -74,8 +75,6 @@ const RegistryRow* FindRegistryRow(const char* name) {
   }
   return nullptr;
 }
-
-}  // namespace
 
 std::span<const RegistryRow> ShellRegistryRows() {
   static const RegistryRow rows[] = {
