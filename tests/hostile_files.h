@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,23 +17,21 @@
 
 namespace hostile {
 
-// Writes the first `length` bytes of `source` to `target` (all of it when shorter) and returns
-// the full size of `source`.
-inline size_t CopyPrefix(const std::string& source, const std::string& target, size_t length) {
-  std::ifstream in(source, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (length > bytes.size()) length = bytes.size();
-  std::ofstream(target, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(length));
-  return bytes.size();
-}
-
 inline size_t FileSize(const std::string& path) {
   return static_cast<size_t>(std::filesystem::file_size(path));
 }
 
-// A FIFO at `path`, with a watchdog: should anything still wait on the FIFO when the guard goes
-// out of scope or `limit` has passed, the watchdog opens the writing end and closes it again, so
-// that a reader blocked in open or read gets end-of-file instead of hanging the test. blocked()
+// Writes the first `length` bytes of `source` to `target` (all of it when shorter).
+inline void CopyPrefix(const std::string& source, const std::string& target, size_t length) {
+  if (length > FileSize(source)) length = FileSize(source);
+  std::vector<char> bytes(length);
+  std::ifstream(source, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(length));
+  std::ofstream(target, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(length));
+}
+
+// A FIFO at `path`, with a watchdog: once `limit` has passed, or when the watch ends, whatever
+// waits on the FIFO is let go (the watchdog opens the writing end and closes it again, so that a
+// reader blocked in open or read gets end-of-file) instead of hanging the test. Finish()
 // says whether it had to.
 class FifoGuard {
  public:
@@ -42,9 +39,13 @@ class FifoGuard {
       : path_(std::move(path)) {
     made_ = mkfifo(path_.c_str(), 0600) == 0;
     watchdog_ = std::thread([this, limit] {
+      // Once the limit has passed, every reader that comes is let go, until the end of the watch.
       std::unique_lock<std::mutex> lock(mutex_);
-      if (done_.wait_for(lock, limit, [this] { return finished_; })) return;
-      Release();
+      auto finished = [this] { return finished_; };
+      if (done_.wait_for(lock, limit, finished)) return;
+      do {
+        Release();
+      } while (!done_.wait_for(lock, std::chrono::milliseconds(50), finished));
     });
   }
   ~FifoGuard() { Finish(); }
