@@ -146,6 +146,9 @@ uint32_t CTickMs() {
 void CBindLookup(void* (*lookup)(const char*)) {
   if (HostServices* s = Current()) s->BindLookup(lookup);
 }
+void CBindDescribe(void (*describe)(const char*, HostNameInfo*)) {
+  if (HostServices* s = Current()) s->BindDescribe(describe);
+}
 void CFrameShown() {
   if (HostServices* s = Current()) s->FrameShown();
 }
@@ -161,6 +164,7 @@ HostStageServices MakeStageServices() {
   f.message_box = CMessageBox;
   f.tick_ms = CTickMs;
   f.bind_lookup = CBindLookup;
+  f.bind_describe = CBindDescribe;
   f.frame_shown = CFrameShown;
   f.file_dialog = CFileDialog;
   return f;

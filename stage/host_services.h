@@ -64,6 +64,7 @@ struct HostItem {
 class HostServices {
  public:
   using Lookup = void* (*)(const char* name);
+  using Describe = void (*)(const char* name, HostNameInfo* info);
 
   HostServices(const StageOptions& options, Panels& panels, Problems& problems);
   HostServices(const HostServices&) = delete;
@@ -107,6 +108,9 @@ class HostServices {
   // The plug-in's registry look-up, once bound; cleared when the plug-in is unloaded.
   void BindLookup(Lookup lookup) { lookup_ = lookup; }
   Lookup lookup() const { return lookup_; }
+  // What the plug-in's registry says each name is, once bound; cleared with the look-up.
+  void BindDescribe(Describe describe) { describe_ = describe; }
+  Describe describe() const { return describe_; }
 
   // Played frames.
   void FrameShown();
@@ -131,6 +135,7 @@ class HostServices {
   std::vector<ShownFrame> frames_;
   uint32_t now_ms_ = 0;
   Lookup lookup_ = nullptr;
+  Describe describe_ = nullptr;
   std::string content_folder_;
   std::string scene_name_;
   std::string scene_filename_;

@@ -1,13 +1,17 @@
 #include "plugin_loader.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <utility>
+
+#include "platform/elf_check.h"
 
 namespace stage {
 namespace {
@@ -53,16 +57,28 @@ std::string CheckDescriptor(const HostModuleDescriptor& d) {
   return {};
 }
 
-// Reads the server table up to its end row (class and server name both null). A row with only
-// one of the names is still listed so that a broken table shows as such.
-bool ReadServers(const HostServerRecord* rows, std::vector<ServerEntry>* out) {
-  for (size_t i = 0; i < Plugin::kMaxServers; ++i) {
+// Reads the server table up to its end row (class and server name both null), reading no more
+// than `max_rows` rows. A row with only one of the names is still listed so that a broken table
+// shows as such.
+bool ReadServers(const HostServerRecord* rows, size_t max_rows, std::vector<ServerEntry>* out) {
+  for (size_t i = 0; i < max_rows; ++i) {
     const HostServerRecord& row = rows[i];
     if (!row.class_name && !row.server_name) return true;
     out->push_back({row.class_name ? row.class_name : "", row.server_name ? row.server_name : "",
                     row.activate});
   }
   return false;
+}
+
+// How many server rows fit between `rows` and the end of what holds it in the plug-in at `path`
+// (the table's own symbol, else its segment); at most Plugin::kMaxServers.
+size_t ServerRowsWithin(void* handle, const std::string& path, const HostServerRecord* rows) {
+  link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return 0;
+  auto at = reinterpret_cast<uintptr_t>(rows);
+  if (at < map->l_addr) return 0;
+  size_t bytes = platform::ExtentInSharedObject(path, at - map->l_addr);
+  return std::min(bytes / sizeof(HostServerRecord), Plugin::kMaxServers);
 }
 
 }  // namespace
@@ -78,6 +94,10 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return fail(std::strerror(errno));
   if (S_ISDIR(info.st_mode)) return fail("is a folder, not a plug-in");
+  // A file that dlopen would fault on (truncated) or wait for (a FIFO) is never handed to it.
+  if (std::string wrong = platform::CheckSharedObjectFile(path); !wrong.empty()) {
+    return fail("cannot be loaded: " + wrong);
+  }
 
   dlerror();
   HandleGuard guard{dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)};
@@ -87,11 +107,23 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error
   auto* descriptor =
       static_cast<const HostModuleDescriptor*>(dlsym(guard.handle, HOST_MODULE_DESCRIPTOR_SYMBOL));
   if (!descriptor) return fail("no module descriptor (" HOST_MODULE_DESCRIPTOR_SYMBOL " missing)");
+  // Its symbol says how much of it there is: a short one is never read past its end.
+  size_t size = platform::ExportedObjectSize(descriptor);
+  if (size == 0) {
+    return fail("the module descriptor (" HOST_MODULE_DESCRIPTOR_SYMBOL ") is not a data object");
+  }
+  if (size < sizeof *descriptor) {
+    return fail("the module descriptor (" HOST_MODULE_DESCRIPTOR_SYMBOL ") has " +
+                std::to_string(size) + " of the " + std::to_string(sizeof *descriptor) +
+                " bytes of a descriptor");
+  }
   if (std::string wrong = CheckDescriptor(*descriptor); !wrong.empty()) return fail(wrong);
 
   std::vector<ServerEntry> servers;
-  if (!ReadServers(descriptor->servers, &servers)) {
-    return fail("the server table has no end row within " + std::to_string(kMaxServers) + " rows");
+  size_t rows = ServerRowsWithin(guard.handle, path, descriptor->servers);
+  if (rows == 0) return fail("the server table lies outside the plug-in");
+  if (!ReadServers(descriptor->servers, rows, &servers)) {
+    return fail("the server table has no end row (" + std::to_string(rows) + " rows read)");
   }
   if (descriptor->startup() == 0) return fail("the module refused start-up");
 

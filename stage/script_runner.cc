@@ -110,11 +110,12 @@ ScriptRunner::Step ScriptRunner::Execute(const Action& a, Panel& panel, std::str
 Control* ScriptRunner::FindUsable(const Action& a, Panel& panel, std::string* error) {
   Control* c = panels_.FindControl(panel, a.target);
   if (!c) {
-    *error = "no control \"" + a.target + "\" on the panel \"" + panel.title + "\"";
+    *error = "no control \"" + Printable(a.target) + "\" on the panel \"" + Printable(panel.title) +
+             "\"";
     return nullptr;
   }
   if (c->invisible()) {
-    *error = "the control \"" + c->label + "\" is invisible";
+    *error = "the control \"" + Printable(c->label) + "\" is invisible";
     return nullptr;
   }
   return c;
@@ -141,14 +142,14 @@ ScriptRunner::Step ScriptRunner::SetControl(const Action& a, Panel& panel, std::
     auto real = RealNumber(a.value);
     if (held == HOST_VALUE_INT || (held == HOST_VALUE_NULL && whole)) {
       if (!whole) {
-        *error = "'" + a.value + "' is not a whole number";
+        *error = "'" + Printable(a.value) + "' is not a whole number";
         return Step::kFail;
       }
       value.type = HOST_VALUE_INT;
       value.int_value = *whole;
     } else if (held == HOST_VALUE_FLOAT || (held == HOST_VALUE_NULL && real)) {
       if (!real) {
-        *error = "'" + a.value + "' is not a number";
+        *error = "'" + Printable(a.value) + "' is not a number";
         return Step::kFail;
       }
       value.type = HOST_VALUE_FLOAT;
@@ -160,7 +161,7 @@ ScriptRunner::Step ScriptRunner::SetControl(const Action& a, Panel& panel, std::
   }
   if (IsChoice(*c) && !c->items.empty() &&
       (value.int_value < 0 || static_cast<size_t>(value.int_value) >= c->items.size())) {
-    *error = "no item " + a.value + " in the choice \"" + c->label + "\"";
+    *error = "no item " + Printable(a.value) + " in the choice \"" + Printable(c->label) + "\"";
     return Step::kFail;
   }
   c->tags[HOST_CTL_VALUE] = value;
@@ -172,7 +173,7 @@ ScriptRunner::Step ScriptRunner::PressControl(const Action& a, Panel& panel, std
   Control* c = FindUsable(a, panel, error);
   if (!c) return Step::kFail;
   if (!IsButton(*c)) {
-    *error = "the control \"" + c->label + "\" is a " + c->kind + ", not a button";
+    *error = "the control \"" + Printable(c->label) + "\" is a " + c->kind + ", not a button";
     return Step::kFail;
   }
   if (c->kind == "BoolButtonControl") {
@@ -185,32 +186,95 @@ ScriptRunner::Step ScriptRunner::PressControl(const Action& a, Panel& panel, std
   return Step::kNext;
 }
 
+namespace {
+
+// The setting's type as the registry's row says: an int32 (i...) or a double (d...) variable;
+// kNone when the name is something else, and then `*what` says what it is.
+enum class SettingType { kNone, kInt32, kDouble };
+
+SettingType TypeOf(const HostNameInfo& info, std::string* what) {
+  switch (info.kind) {
+    case HOST_NAME_FUNCTION:
+      *what = "a published function";
+      return SettingType::kNone;
+    case HOST_NAME_VALUE:
+      *what = "a published pointer";
+      return SettingType::kNone;
+    case HOST_NAME_VARIABLE:
+      break;
+    default:
+      *what = "a module's name";
+      return SettingType::kNone;
+  }
+  char prefix = info.name ? info.name[0] : '\0';
+  if (prefix == 'i' && info.size == sizeof(int32_t)) return SettingType::kInt32;
+  if (prefix == 'd' && info.size >= sizeof(double) && info.size % sizeof(double) == 0) {
+    return SettingType::kDouble;
+  }
+  *what = prefix == 's' ? "a list" : prefix == 'c' ? "text" : "a variable of another type";
+  return SettingType::kNone;
+}
+
+}  // namespace
+
+// Writes only into a variable that the plug-in's registry knows as an int32 or double setting:
+// the name's spelling alone would let a script write over a function or a list.
 ScriptRunner::Step ScriptRunner::WriteSetting(const Action& a, std::string* error) {
   auto lookup = services_.lookup();
-  if (!lookup) {
+  auto describe = services_.describe();
+  if (!lookup || !describe) {
     *error = "the plug-in has not handed over its look-up (through \"" HOST_SERVICE_STAGE "\")";
     return Step::kFail;
   }
   std::string name = a.kind == ActionKind::kPlay   ? "iPlay"
                      : a.kind == ActionKind::kMode ? "iPlay_Mode"
                                                    : a.target;
+  HostNameInfo info{};
+  describe(name.c_str(), &info);
   void* target = lookup(name.c_str());
-  if (!target) {
-    *error = "the plug-in publishes no setting \"" + name + "\"";
+  if (!target && info.kind == HOST_NAME_UNKNOWN) {
+    *error = "the plug-in publishes no setting \"" + Printable(name) + "\"";
     return Step::kFail;
+  }
+  std::string what;
+  SettingType type = TypeOf(info, &what);
+  if (type == SettingType::kNone) {
+    *error = "\"" + Printable(name) + "\" is " + what +
+             "; only the workspace's int32 (i...) and double (d...) variables can be set";
+    return Step::kFail;
+  }
+  if (!target) {
+    *error = "the setting \"" + Printable(name) + "\" has no variable now";
+    return Step::kFail;
+  }
+  // Play and mode carry their number; a setting's value is read in the type the registry gives.
+  std::optional<double> real;
+  std::optional<int32_t> whole;
+  if (type == SettingType::kDouble) {
+    real = RealNumber(a.value);
+    if (!real) {
+      *error = "'" + Printable(a.value) + "' is not a finite number";
+      return Step::kFail;
+    }
+  } else {
+    whole = a.kind == ActionKind::kSetting ? WholeNumber(a.value) : std::optional<int32_t>(a.number);
+    if (!whole) {
+      *error = "'" + Printable(a.value) + "' is not a 32-bit whole number";
+      return Step::kFail;
+    }
   }
   // The workspace's own rule decides what the setting may hold; a refused value leaves the old
   // one in place.
-  const double value = name[0] == 'd' ? a.real : static_cast<double>(a.number);
+  const double value = real ? *real : static_cast<double>(*whole);
   auto check = reinterpret_cast<const char* (*)(const char*, double)>(lookup("CheckSetting"));
   if (const char* holds = check ? check(name.c_str(), value) : nullptr) {
-    *error = "the setting " + name + " holds " + holds + ", not " + a.value;
+    *error = "the setting " + name + " holds " + holds + ", not " + Printable(a.value);
     return Step::kFail;
   }
-  if (name[0] == 'd') {
-    *static_cast<double*>(target) = a.real;
+  if (real) {
+    *static_cast<double*>(target) = *real;
   } else {
-    *static_cast<int32_t*>(target) = static_cast<int32_t>(a.number);
+    *static_cast<int32_t*>(target) = *whole;
   }
   return Step::kNext;
 }
@@ -250,7 +314,7 @@ ScriptRunner::Step ScriptRunner::SelectObject(const Action& a, std::string* erro
   }
   QVObject* obj = FindObject(workspace->root, a.target);
   if (!obj) {
-    *error = "no object named \"" + a.target + "\" in the scene";
+    *error = "no object named \"" + Printable(a.target) + "\" in the scene";
     return Step::kFail;
   }
   update(0x80000 | static_cast<uint32_t>(change(obj)) | 0x2C000);

@@ -1,5 +1,6 @@
 #include "session_script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -10,6 +11,30 @@
 
 namespace stage {
 namespace {
+
+unsigned char Byte(char c) {
+  return static_cast<unsigned char>(c);
+}
+
+int HexDigit(char c) {
+  return std::isdigit(Byte(c)) ? c - '0' : std::tolower(Byte(c)) - 'a' + 10;
+}
+
+bool IsControl(char c) {
+  return Byte(c) < 0x20 || Byte(c) == 0x7f;
+}
+
+// A control byte as it is written in quotes and shown in messages: "\0" or "\xHH".
+void AppendEscaped(std::string* out, char c) {
+  if (c == '\0') {
+    *out += "\\0";
+    return;
+  }
+  static const char kHex[] = "0123456789abcdef";
+  *out += "\\x";
+  *out += kHex[Byte(c) >> 4];
+  *out += kHex[Byte(c) & 0xf];
+}
 
 struct Token {
   std::string text;
@@ -40,7 +65,18 @@ bool Tokenize(std::string_view line, std::vector<Token>* tokens, std::string* er
           closed = true;
           break;
         }
-        if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) c = line[i++];
+        if (c == '\\' && i < line.size()) {
+          if (line[i] == '"' || line[i] == '\\') {
+            c = line[i++];
+          } else if (line[i] == '0') {
+            c = '\0';
+            ++i;
+          } else if (line[i] == 'x' && i + 2 < line.size() && std::isxdigit(Byte(line[i + 1])) &&
+                     std::isxdigit(Byte(line[i + 2]))) {
+            c = static_cast<char>(HexDigit(line[i + 1]) * 16 + HexDigit(line[i + 2]));
+            i += 3;
+          }
+        }
         token.text += c;
       }
       if (!closed) {
@@ -143,7 +179,9 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
                    : syntax.kind == ActionKind::kMode ? kModeWords
                                                       : kAnswerWords;
       auto n = ParseWord(args[0].text, words);
-      if (!n) return bad("unknown " + std::string(syntax.name) + " '" + args[0].text + "'");
+      if (!n) {
+        return bad("unknown " + std::string(syntax.name) + " '" + Printable(args[0].text) + "'");
+      }
       a->target = args[0].text;
       a->number = *n;
       return {};
@@ -155,14 +193,15 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
       if (prefix == 'i') {
         auto v = ParseWhole<int64_t>(a->value, std::numeric_limits<int32_t>::min(),
                                      std::numeric_limits<int32_t>::max());
-        if (!v) return bad("'" + a->value + "' is not a 32-bit whole number");
+        if (!v) return bad("'" + Printable(a->value) + "' is not a 32-bit whole number");
         a->number = *v;
       } else if (prefix == 'd') {
         auto v = ParseReal(a->value);
-        if (!v) return bad("'" + a->value + "' is not a finite number");
+        if (!v) return bad("'" + Printable(a->value) + "' is not a finite number");
         a->real = *v;
       } else {
-        return bad("'" + a->target + "' is neither an int32 (i...) nor a double (d...) setting");
+        return bad("'" + Printable(a->target) +
+                   "' is neither an int32 (i...) nor a double (d...) setting");
       }
       return {};
     }
@@ -172,7 +211,7 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
                                                       : std::numeric_limits<int32_t>::max();
       auto v = ParseWhole<int64_t>(args[0].text, 0, high);
       if (!v)
-        return bad("'" + args[0].text + "' is not a whole number from 0 to " +
+        return bad("'" + Printable(args[0].text) + "' is not a whole number from 0 to " +
                    std::to_string(high));
       a->number = *v;
       return {};
@@ -196,10 +235,17 @@ std::string Quote(const std::string& text) {
   // A leading '#' starts a comment unless a digit follows ("#3" names the third control).
   bool comment = !text.empty() && text[0] == '#' &&
                  !(text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[1])));
-  bool plain = !text.empty() && !comment && text.find_first_of(" \t\"\\") == std::string::npos;
+  // Control bytes are written as escapes: a raw one could end the line, or be lost with the
+  // '\r' that ends a line written on another system.
+  bool plain = !text.empty() && !comment && text.find_first_of(" \"\\") == std::string::npos &&
+               std::none_of(text.begin(), text.end(), IsControl);
   if (plain) return text;
   std::string q = "\"";
   for (char c : text) {
+    if (IsControl(c)) {
+      AppendEscaped(&q, c);
+      continue;
+    }
     if (c == '"' || c == '\\') q += '\\';
     q += c;
   }
@@ -207,6 +253,18 @@ std::string Quote(const std::string& text) {
 }
 
 }  // namespace
+
+std::string Printable(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    if (IsControl(c)) {
+      AppendEscaped(&shown, c);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
 
 ParsedScript ParseScript(std::string_view text) {
   ParsedScript script;
@@ -234,7 +292,7 @@ ParsedScript ParseScript(std::string_view text) {
       if (!tokens[0].quoted && tokens[0].text == s.name) syntax = &s;
     }
     if (!syntax) {
-      error("unknown action '" + tokens[0].text + "'");
+      error("unknown action '" + Printable(tokens[0].text) + "'");
       continue;
     }
     std::vector<Token> args(tokens.begin() + 1, tokens.end());

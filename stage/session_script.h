@@ -1,13 +1,15 @@
 // The session script: a small line-oriented language that drives a headless session, one
 // action per line. Blank lines are ignored; a token that starts with '#' and is not a control
 // number ("#3") starts a comment that runs to the end of the line. Tokens are separated by
-// blanks; "double quotes" make one token of text with blanks (\" and \\ inside).
+// blanks; "double quotes" make one token of text with blanks (\" and \\ inside, and control
+// bytes as \0 or \xHH).
 //
 //   set CONTROL VALUE    set a control's value, then fire its event (CONTROL: label or #N)
 //   press CONTROL        fire a button's event (a bool button toggles first)
 //   play forward|backward|stop      write iPlay
 //   mode realtime|everyframe        write iPlay_Mode
-//   setting NAME VALUE   write a published int32 (i...) or double (d...) setting
+//   setting NAME VALUE   write a published int32 (i...) or double (d...) setting; the plug-in's
+//                        registry must know it as a variable of that type
 //   select OBJECT        make the scene object of that name the active object
 //   wait MS              advance the virtual clock by MS milliseconds and yield
 //   pass                 yield once
@@ -67,6 +69,9 @@ ParsedScript ParseScript(std::string_view text);
 
 // One action as it would be written in a script ("set \"Unit Size\" 1.5").
 std::string ActionText(const Action& action);
+
+// Text from a script as messages show it: control bytes escaped (\0, \x01), never raw.
+std::string Printable(std::string_view text);
 
 // Actions for the command-line options --mode and --play (line 0).
 Action ModeAction(int32_t mode);       // 0 realtime, 1 everyframe

@@ -44,7 +44,8 @@ bool Stage::Load(const std::string& path, std::string* error) {
 }
 
 void Stage::Unload() {
-  services_.BindLookup(nullptr);  // it points into the library about to be closed
+  services_.BindLookup(nullptr);  // both point into the library about to be closed
+  services_.BindDescribe(nullptr);
   plugin_.reset();
 }
 

@@ -98,6 +98,18 @@ typedef struct HostDisplayInfo {
 #define HOST_ID_YES 6
 #define HOST_ID_NO 7
 
+/* What the plug-in's registry says a published name is (HostStageServices.bind_describe). */
+#define HOST_NAME_UNKNOWN 0  /* not one of the workspace's own names: a module's, or nobody's */
+#define HOST_NAME_VARIABLE 1 /* the address of a variable */
+#define HOST_NAME_VALUE 2    /* the current contents of a pointer variable */
+#define HOST_NAME_FUNCTION 3 /* the address of a function */
+
+typedef struct HostNameInfo {
+  int32_t kind;     /* HOST_NAME_ */
+  uint32_t size;    /* a variable's size in bytes (VARIABLE, VALUE); 0 otherwise */
+  const char* name; /* the name as published (the look-up ignores case); null when UNKNOWN */
+} HostNameInfo;
+
 /* "Stage Services" (stand-in only). */
 typedef struct HostStageServices {
   /* Message box: returns one of the HOST_ID_ answers. */
@@ -118,6 +130,9 @@ typedef struct HostStageServices {
   int32_t (*file_dialog)(int32_t save, const char* title, const char* initial_folder,
                          const char* filter, uint32_t flags, char* files, int32_t files_size,
                          char* name, int32_t name_size);
+  /* The plug-in hands over what its registry knows of each name, so that scripts write only
+   * into variables of the type they hold, never into functions. */
+  void (*bind_describe)(void (*describe)(const char* name, HostNameInfo* info));
 } HostStageServices;
 
 /* Multiple selection in the file dialog's flags. */

@@ -13,6 +13,7 @@
 #include "modules/binding.h"
 #include "modules/mode_selector.h"
 #include "modules/publishing.h"
+#include "platform/elf_check.h"
 #include "platform/paths.h"
 #include "shell/host_services.h"
 #include "tovarin/sdk.h"
@@ -101,11 +102,14 @@ template <typename Record, typename Init>
 bool LoadFolder(Record* head, const std::string& base, const char* folder, const char* symbol,
                 std::vector<void*>& probed, Init init) {
   for (const ModuleFile& file : ModuleFiles(base, folder)) {
-    // Not a loadable shared object, or not a module of this kind: skipped without a word.
+    // Not a loadable shared object, or not a module of this kind: skipped without a word. A file
+    // that dlopen would fault on or wait for (truncated, a FIFO, another machine's) is not
+    // opened at all; an entry symbol that is not a function is no entry point.
+    if (!platform::CheckSharedObjectFile(file.path).empty()) continue;
     void* handle = dlopen(file.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) continue;
     void* entry = dlsym(handle, symbol);
-    if (!entry) {
+    if (!entry || !platform::IsExportedFunction(entry)) {
       probed.push_back(handle);
       continue;
     }

@@ -185,6 +185,27 @@ int32_t CreateWorkspaceIfNone() {
   return HOST_AFUNC_OK;
 }
 
+// What the registry says a name is, for the stand-in's session scripts.
+void DescribeName(const char* name, HostNameInfo* info) noexcept {
+  if (!info) return;
+  *info = {HOST_NAME_UNKNOWN, 0, nullptr};
+  const RegistryRow* row = FindRegistryRow(name);
+  if (!row) return;
+  info->name = row->name;
+  info->size = static_cast<uint32_t>(row->size);
+  switch (row->kind) {
+    case RegistryKind::kAddress:
+      info->kind = HOST_NAME_VARIABLE;
+      break;
+    case RegistryKind::kValue:
+      info->kind = HOST_NAME_VALUE;
+      break;
+    case RegistryKind::kFunction:
+      info->kind = HOST_NAME_FUNCTION;
+      break;
+  }
+}
+
 }  // namespace
 
 void BindStageServices(HostGlobalFunc global) {
@@ -192,6 +213,7 @@ void BindStageServices(HostGlobalFunc global) {
   platform::SetMessageBoxBackend(hostStage ? hostStage->message_box : nullptr);
   platform::SetTickSource(hostStage ? hostStage->tick_ms : nullptr);
   if (hostStage && hostStage->bind_lookup) hostStage->bind_lookup(QVLookup);
+  if (hostStage && hostStage->bind_describe) hostStage->bind_describe(DescribeName);
 }
 
 int32_t WorkspaceActivate(int32_t version, HostGlobalFunc global, void* local,

@@ -64,7 +64,8 @@ void* AskModules(const char* name) {
   return nullptr;
 }
 
-// The workspace's own row of that name (ignoring case; the first match wins), or null.
+}  // namespace
+
 const RegistryRow* FindRegistryRow(const char* name) {
   if (!name) return nullptr;
   for (RowTable table : kTables) {
@@ -74,6 +75,8 @@ const RegistryRow* FindRegistryRow(const char* name) {
   }
   return nullptr;
 }
+
+namespace {
 
 // NaN fails every comparison, so it is refused with the rest.
 bool FrameRate(double v) { return v >= 0.001 && v <= 1000.0; }

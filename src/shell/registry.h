@@ -2,6 +2,7 @@
 // settings, shared lists and functions.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "tovarin/types.h"
@@ -16,13 +17,18 @@ struct RegistryRow {
   const char* name;
   RegistryKind kind;
   const void* target;  // the variable (kValue, kAddress) or the function (kFunction)
+  size_t size;         // the variable's size in bytes (kValue, kAddress); 0 for a function
 };
 
 // Shorthands for building row tables.
-#define QV_VALUE_ROW(name, variable) RegistryRow{name, RegistryKind::kValue, &(variable)}
-#define QV_ADDRESS_ROW(variable) RegistryRow{#variable, RegistryKind::kAddress, &(variable)}
+// clang-format off
+#define QV_VALUE_ROW(name, variable) \
+  RegistryRow{name, RegistryKind::kValue, &(variable), sizeof(variable)}
+#define QV_ADDRESS_ROW(variable) \
+  RegistryRow{#variable, RegistryKind::kAddress, &(variable), sizeof(variable)}
 #define QV_FUNCTION_ROW(function) \
-  RegistryRow{#function, RegistryKind::kFunction, reinterpret_cast<const void*>(&(function))}
+  RegistryRow{#function, RegistryKind::kFunction, reinterpret_cast<const void*>(&(function)), 0}
+// clang-format on
 
 // Each subsystem publishes its rows through one of these; the registry asks them in the order
 // of registry.cc.
@@ -35,6 +41,10 @@ std::span<const RegistryRow> AnimRegistryRows();
 std::span<const RegistryRow> FrameRegistryRows();
 std::span<const RegistryRow> PanelRegistryRows();
 std::span<const RegistryRow> ModuleRegistryRows();
+
+// The workspace's own row of that name (ignoring case; the first match wins), or null: what a
+// name is, for those that must not treat a function as a variable.
+const RegistryRow* FindRegistryRow(const char* name);
 
 // The look-up that modules receive in the workspace record: the workspace's own names first
 // (ignoring case, first match wins), then the modules' own look-ups (modes, effects, handlers,

@@ -180,6 +180,19 @@ TEST_F(Activation, TheRegistryIsReachableWhileTheWorkspaceRunsAndEmptyAfter) {
   EXPECT_EQ(lookup("mn"), nullptr);
 }
 
+// The registry, not the spelling of a name, says what a script may write: a function published
+// under an "i" name is refused, and a setting is found whatever the case of its name.
+TEST_F(Activation, ScriptsWriteSettingsButNeverFunctions) {
+  Load();
+  EXPECT_EQ(Activate(kGeneric, "tovarin", 2, nullptr, "setting iout 75\nsetting inverse_align 5\n"),
+            0);
+  EXPECT_EQ(*static_cast<int32_t*>(host->services().lookup()("iOut")), 75);
+  ASSERT_EQ(host->problems().size(), 1u);
+  EXPECT_EQ(host->problems()[0],
+            "script line 2: setting inverse_align 5: \"inverse_align\" is a published function; "
+            "only the workspace's int32 (i...) and double (d...) variables can be set");
+}
+
 std::vector<double> ShownClocks(stage::Stage& s) {
   std::vector<double> clocks;
   for (const auto& f : s.services().frames()) clocks.push_back(f.clock);

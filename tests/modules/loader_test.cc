@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "hostile_files.h"
 #include "module_tree.h"
 #include "modules/dispatch.h"
 #include "modules/lifecycle.h"
@@ -139,6 +141,40 @@ TEST_F(Loader, FilesThatAreNotModulesOfTheKindAreSkippedSilently) {
   EXPECT_EQ(ModeNames(ws), std::vector<std::string>{"Low"});
   EXPECT_STREQ(ws->mode_list.next->file_name, "c_mode.so");
   EXPECT_EQ(ws->library_count, 0);
+  EXPECT_TRUE(log.messages.empty());
+}
+
+// Files that dlopen would fault on (truncated copies of real modules) or wait on forever (a
+// FIFO), and entry symbols that are data, are skipped as any file that is no module of the kind;
+// the modules after them in the same folders still load.
+TEST_F(Loader, HostileFilesAreSkippedAndLoadingGoesOn) {
+  ModuleTree tree;
+  std::string fixtures = std::string(MODULE_FIXTURE_DIR) + "/";
+  for (const char* folder : {"Flibs", "Modes", "Handlers"}) {
+    for (const char* source : {"flib_first", "mode_p5a", "handler_camera"}) {
+      std::string module = fixtures + source + ".so";
+      std::string page = tree.AddFile(folder, std::string("a_page_") + source + ".so", "");
+      std::string half = tree.AddFile(folder, std::string("b_half_") + source + ".so", "");
+      hostile::CopyPrefix(module, page, 4096);
+      hostile::CopyPrefix(module, half, hostile::FileSize(module) / 2);
+    }
+    tree.Add(folder, "data_entry", "c_data_entry.so");
+  }
+  std::string fifo_path = tree.AddFile("Modes", "d_fifo.so", "");
+  std::filesystem::remove(fifo_path);
+  hostile::FifoGuard fifo(fifo_path);
+  ASSERT_TRUE(fifo.made());
+  tree.Add("Flibs", "flib_first", "z_flib.so");
+  tree.Add("Modes", "mode_p1", "z_mode.so");
+  tree.Add("Handlers", "handler_camera", "z_camera.so");
+  MessageLog log;
+  LoadModulesFrom(ws, tree.base());
+  EXPECT_FALSE(fifo.Finish()) << "the loader waited on the FIFO";
+  EXPECT_EQ(ModeNames(ws), std::vector<std::string>{"Low"});
+  ASSERT_EQ(ws->library_count, 1);
+  EXPECT_STREQ(ws->library_list.next->file_name, "z_flib.so");
+  ASSERT_EQ(ws->handler_count, 1);
+  EXPECT_STREQ(ws->handler_list.next->file_name, "z_camera.so");
   EXPECT_TRUE(log.messages.empty());
 }
 

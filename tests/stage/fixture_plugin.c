@@ -1,6 +1,7 @@
 /* A tiny plug-in for the stand-in's tests, built in several variants (see CMakeLists.txt):
  * a sound one and ones with a wrong sync word, descriptor version or machine type, one that
- * refuses start-up and one without a module descriptor.
+ * refuses start-up, one without a module descriptor, one whose descriptor is one byte and one
+ * whose server table has no end row.
  *
  * The sound one offers three servers:
  *   "LayoutGeneric" "tovarin": a miniature workspace - a panel with a few controls, a main
@@ -41,16 +42,35 @@ typedef struct FixtureEcho {
 static int32_t iPlay, iPlay_Mode, iCurrent, iAnswer;
 static double dAnim_Clock, dSpeed;
 
+static const struct {
+  const char* name;
+  void* address;
+  uint32_t size;
+} rows[] = {{"iPlay", &iPlay, sizeof iPlay},
+            {"iPlay_Mode", &iPlay_Mode, sizeof iPlay_Mode},
+            {"iCurrent", &iCurrent, sizeof iCurrent},
+            {"iAnswer", &iAnswer, sizeof iAnswer},
+            {"dAnim_Clock", &dAnim_Clock, sizeof dAnim_Clock},
+            {"dSpeed", &dSpeed, sizeof dSpeed}};
+
 static void* Lookup(const char* name) {
-  static const struct {
-    const char* name;
-    void* address;
-  } rows[] = {{"iPlay", &iPlay},     {"iPlay_Mode", &iPlay_Mode},   {"iCurrent", &iCurrent},
-              {"iAnswer", &iAnswer}, {"dAnim_Clock", &dAnim_Clock}, {"dSpeed", &dSpeed}};
-  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+  size_t i;
+  for (i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
     if (strcmp(rows[i].name, name) == 0) return rows[i].address;
   }
   return NULL;
+}
+
+static void Describe(const char* name, HostNameInfo* info) {
+  size_t i;
+  memset(info, 0, sizeof *info);
+  for (i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    if (strcmp(rows[i].name, name) == 0) {
+      info->kind = HOST_NAME_VARIABLE;
+      info->size = rows[i].size;
+      info->name = rows[i].name;
+    }
+  }
 }
 
 static HostMessageFuncs* messages;
@@ -120,7 +140,10 @@ static int32_t Workspace(int32_t version, HostGlobalFunc global, void* local, vo
   messages = (HostMessageFuncs*)global(HOST_SERVICE_MESSAGES, 0);
   if (!messages) return HOST_AFUNC_BADGLOBAL;
   stage = (HostStageServices*)global(HOST_SERVICE_STAGE, 0);
-  if (stage) stage->bind_lookup(Lookup);
+  if (stage) {
+    stage->bind_lookup(Lookup);
+    stage->bind_describe(Describe);
+  }
   panels = (HostPanelServices*)global(HOST_SERVICE_PANELS, 0);
   if (!panels) {
     messages->error("no panels", NULL);
@@ -170,10 +193,17 @@ static HostServerRecord servers[] = {
     {HOST_CLASS_LAYOUT_GENERIC, "tovarin", Workspace},
     {HOST_CLASS_LAYOUT_GENERIC, "echo", Echo},
     {HOST_CLASS_ITEM_MOTION_HANDLER, "echo", EchoHandler},
+#ifndef FIXTURE_NO_END_ROW
     {NULL, NULL, NULL},
+#endif
 };
 
 #ifdef FIXTURE_NO_DESCRIPTOR
+EXPORT HostModuleDescriptor not_the_descriptor = {
+#elif defined(FIXTURE_TINY_DESCRIPTOR)
+/* One byte under the descriptor's name; the real one is kept under another so the rest of the
+ * plug-in is as usual. */
+EXPORT const char _mod_descrip = 1;
 EXPORT HostModuleDescriptor not_the_descriptor = {
 #else
 EXPORT HostModuleDescriptor _mod_descrip = {

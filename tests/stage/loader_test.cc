@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "hostile_files.h"
 #include "plugin_loader.h"
 #include "stage.h"
 
@@ -40,6 +41,9 @@ TEST(PluginLoad, FailuresNameTheFileAndTheFaultAndCloseTheLibrary) {
       {FIXTURE_BAD_VERSION, "wrong descriptor version 3 (expected 2)"},
       {FIXTURE_BAD_MACHINE, "wrong machine type 0x14c (expected 0x300)"},
       {FIXTURE_REFUSES, "the module refused start-up"},
+      {FIXTURE_TINY_DESCRIPTOR,
+       "the module descriptor (_mod_descrip) has 1 of the 40 bytes of a descriptor"},
+      {FIXTURE_NO_END_ROW, "the server table has no end row (3 rows read)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -52,6 +56,39 @@ TEST(PluginLoad, FailuresNameTheFileAndTheFaultAndCloseTheLibrary) {
     }
   }
   std::filesystem::remove(not_elf);
+}
+
+// Truncated copies of real plug-ins would fault inside dlopen, and a FIFO would keep it waiting
+// for a writer: both are refused with a reason before dlopen sees them.
+TEST(PluginLoad, TruncatedFilesAndFifosAreRefusedBeforeDlopen) {
+  namespace fs = std::filesystem;
+  std::string base = fs::temp_directory_path() / (std::to_string(getpid()) + "_stage_hostile_");
+  std::vector<std::string> truncated;
+  for (const char* source : {TOVARIN_DEFAULT_PLUGIN, FIXTURE_GOOD}) {
+    std::string page = base + std::to_string(truncated.size()) + ".p";
+    hostile::CopyPrefix(source, page, 4096);
+    std::string half = base + std::to_string(truncated.size() + 1) + ".p";
+    hostile::CopyPrefix(source, half, hostile::FileSize(source) / 2);
+    truncated.insert(truncated.end(), {page, half});
+  }
+  for (const std::string& path : truncated) {
+    SCOPED_TRACE(path);
+    std::string error;
+    EXPECT_EQ(Plugin::Load(path, &error), nullptr);
+    std::string expected = path + ": cannot be loaded: truncated: ";
+    EXPECT_EQ(error.substr(0, expected.size()), expected) << error;
+    EXPECT_FALSE(IsMapped(path));
+    fs::remove(path);
+  }
+
+  std::string fifo_path = base + "fifo.p";
+  hostile::FifoGuard fifo(fifo_path);
+  ASSERT_TRUE(fifo.made());
+  std::string error;
+  EXPECT_EQ(Plugin::Load(fifo_path, &error), nullptr);
+  EXPECT_FALSE(fifo.Finish()) << "the loader waited on the FIFO";
+  EXPECT_EQ(error, fifo_path + ": cannot be loaded: not a regular file");
+  fs::remove(fifo_path);
 }
 
 TEST(PluginLoad, ListsServersInTableOrderAndUnloadsAtTheEnd) {

@@ -9,23 +9,52 @@
 namespace stage {
 namespace {
 
-// The settings a plug-in would publish through its look-up.
+// The settings a plug-in would publish through its look-up, and what its registry says of them.
 int32_t iPlay, iPlay_Mode, iOut, iCurrent;
 double dFPS, dAnim_Clock;
+int64_t iWide;  // named as an int32 but wider
+void* dPointer;
+void PublishedFunction() {}  // stands in for a published function such as inverse_align
+
+struct Published {
+  const char* name;
+  void* address;
+  int32_t kind;
+  uint32_t size;
+};
+const Published kPublished[] = {
+    {"iPlay", &iPlay, HOST_NAME_VARIABLE, 4},
+    {"iPlay_Mode", &iPlay_Mode, HOST_NAME_VARIABLE, 4},
+    {"iOut", &iOut, HOST_NAME_VARIABLE, 4},
+    {"iCurrent", &iCurrent, HOST_NAME_VARIABLE, 4},
+    {"dFPS", &dFPS, HOST_NAME_VARIABLE, 8},
+    {"dAnim_Clock", &dAnim_Clock, HOST_NAME_VARIABLE, 8},
+    {"iWide", &iWide, HOST_NAME_VARIABLE, 8},
+    {"dPointer", dPointer, HOST_NAME_VALUE, 8},
+    {"inverse_align", reinterpret_cast<void*>(&PublishedFunction), HOST_NAME_FUNCTION, 0},
+    {"iModule", &iOut, HOST_NAME_UNKNOWN, 0},  // answered by a module's look-up
+    {"CheckSetting", reinterpret_cast<void*>(&CheckSetting), HOST_NAME_FUNCTION, 0},
+};
 
 void* TestLookup(const char* name) {
-  struct Row {
-    const char* name;
-    void* address;
-  };
-  static const Row rows[] = {{"iPlay", &iPlay}, {"iPlay_Mode", &iPlay_Mode},
-                             {"iOut", &iOut},   {"iCurrent", &iCurrent},
-                             {"dFPS", &dFPS},   {"dAnim_Clock", &dAnim_Clock},
-                             {"CheckSetting", reinterpret_cast<void*>(&CheckSetting)}};
-  for (const Row& r : rows) {
-    if (std::strcmp(r.name, name) == 0) return r.address;
+  for (const Published& p : kPublished) {
+    if (std::strcmp(p.name, name) == 0) return p.address;
   }
   return nullptr;
+}
+
+void TestDescribe(const char* name, HostNameInfo* info) {
+  *info = {HOST_NAME_UNKNOWN, 0, nullptr};
+  for (const Published& p : kPublished) {
+    if (std::strcmp(p.name, name) == 0 && p.kind != HOST_NAME_UNKNOWN) {
+      *info = {p.kind, p.size, p.name};
+    }
+  }
+}
+
+void Bind(HostStageServices* ss) {
+  ss->bind_lookup(TestLookup);
+  ss->bind_describe(TestDescribe);
 }
 
 struct Fired {
@@ -115,7 +144,7 @@ TEST_F(ScriptRunnerTest, SetAndPressChangeValuesAndFireEventsWithUserData) {
 }
 
 TEST_F(ScriptRunnerTest, SettingsAreWrittenThroughTheBoundLookup) {
-  ss_->bind_lookup(TestLookup);
+  Bind(ss_);
   Queue("play forward\nmode everyframe\nsetting iOut 30\nsetting dFPS 12.5\npass\nplay stop\n");
   EXPECT_EQ(Handle(), 0);
   EXPECT_EQ(iPlay, 1);
@@ -149,6 +178,21 @@ TEST_F(ScriptRunnerTest, AFailingActionNamesItsLineAndClosesThePanel) {
       {"setting iPlay_Mode 2", true,
        "script line 1: setting iPlay_Mode 2: the setting iPlay_Mode holds 0 (real time) or 1 "
        "(every frame), not 2"},
+      {"setting inverse_align 5", true,
+       "script line 1: setting inverse_align 5: \"inverse_align\" is a published function; only "
+       "the workspace's int32 (i...) and double (d...) variables can be set"},
+      {"setting dPointer 1", true,
+       "script line 1: setting dPointer 1: \"dPointer\" is a published pointer; only the "
+       "workspace's int32 (i...) and double (d...) variables can be set"},
+      {"setting iWide 1", true,
+       "script line 1: setting iWide 1: \"iWide\" is a variable of another type; only the "
+       "workspace's int32 (i...) and double (d...) variables can be set"},
+      {"setting iModule 1", true,
+       "script line 1: setting iModule 1: \"iModule\" is a module's name; only the "
+       "workspace's int32 (i...) and double (d...) variables can be set"},
+      {"set \"Sp\\0e\\x01d\\x7f\" 1", true,
+       "script line 1: set \"Sp\\0e\\x01d\\x7f\" 1: no control \"Sp\\0e\\x01d\\x7f\" on the "
+       "panel \"Main\""},
       {"play forward", false,
        "script line 1: play forward: the plug-in has not handed over its look-up (through "
        "\"Stage Services\")"},
@@ -160,7 +204,7 @@ TEST_F(ScriptRunnerTest, AFailingActionNamesItsLineAndClosesThePanel) {
     Stage stage;  // a fresh stand-in per case, with the fixture's panel rebuilt on it
     auto* pan = static_cast<HostPanelServices*>(Stage::global_function()(HOST_SERVICE_PANELS, 0));
     auto* ss = static_cast<HostStageServices*>(Stage::global_function()(HOST_SERVICE_STAGE, 0));
-    if (c.bind_lookup) ss->bind_lookup(TestLookup);
+    if (c.bind_lookup) Bind(ss);
     HostPanelID panel = pan->create("Main", pan);
     static const char* items[] = {"Back", "Stop", "Fwd", nullptr};
     HostControlDesc choice{};
@@ -207,7 +251,7 @@ TEST_F(ScriptRunnerTest, WaitAdvancesTheVirtualClockAndYields) {
 }
 
 TEST_F(ScriptRunnerTest, FramesWaitsForThatManyShownFramesAndPrintsEach) {
-  ss_->bind_lookup(TestLookup);
+  Bind(ss_);
   Queue("frames 2\nclose\n");
   EXPECT_EQ(Handle(), 0);
   EXPECT_EQ(Handle(), 0);  // no frame yet

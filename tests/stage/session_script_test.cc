@@ -34,6 +34,12 @@ TEST(ParseScript, EachLineBecomesOneAction) {
       {"choose cancel", Make(ActionKind::kChoose, 1)},
       {"choose \"cancel\" /a/b.obj",
        Make(ActionKind::kChoose, 1, {}, {}, 0, 0, {"cancel", "/a/b.obj"})},
+      // Control bytes: raw in quotes (a '\r' before the closing quote is the word's own), or
+      // written as escapes; written back, always as escapes.
+      {"set Name \"abc\r\"", Make(ActionKind::kSet, 1, "Name", "abc\r")},
+      {"set Name \"tab\tbed\"", Make(ActionKind::kSet, 1, "Name", "tab\tbed")},
+      {"set \"a\\0b\" \"\\x01\\x7F\\x4\"",
+       Make(ActionKind::kSet, 1, std::string("a\0b", 3), "\x01\x7f\\x4")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -56,10 +62,13 @@ TEST(ParseScript, BlankLinesAndCommentsKeepLineNumbers) {
 
 TEST(ParseScript, ErrorsNameTheLineAndTheFault) {
   struct Case {
-    const char* line;
-    const char* error;
+    std::string line;
+    std::string error;
   } cases[] = {
       {"jump 3", "line 2: unknown action 'jump'"},
+      {std::string("ju\0mp\x01", 6), "line 2: unknown action 'ju\\0mp\\x01'"},
+      {std::string("wait \0", 6),
+       "line 2: '\\0' is not a whole number from 0 to 4294967295 (wait MS)"},
       {"\"pass\"", "line 2: unknown action 'pass'"},
       {"set Speed", "line 2: too few arguments (set CONTROL VALUE)"},
       {"close now", "line 2: too many arguments (close)"},
@@ -83,7 +92,7 @@ TEST(ParseScript, ErrorsNameTheLineAndTheFault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    ParsedScript script = ParseScript(std::string("pass\n") + c.line + "\nclose\n");
+    ParsedScript script = ParseScript("pass\n" + c.line + "\nclose\n");
     ASSERT_EQ(script.errors.size(), 1u);
     EXPECT_EQ(script.errors[0], c.error);
   }
