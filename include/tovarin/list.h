@@ -24,7 +24,7 @@ typedef struct QVListItem {
   int32_t row_offset;  /* rows between this row and its parent's row */
   struct QVObject* ref_object;
   struct QVObject* object;
-  int32_t value;
+  int32_t value;       /* extra value of an effect link; the channel of a channel row */
   struct QVListItem* parent_entry;
   struct QVListItem* next;
   struct QVListItem* previous;

@@ -18,6 +18,8 @@ typedef void* (*QVAllocFunc)(size_t count, size_t size);  /* zero-filled */
 typedef void (*QVReleaseFunc)(void* memory);
 typedef void* (*QVResizeFunc)(void* memory, size_t size);
 
+/* Every field lies at the byte offset pinned below (64-bit pointers); new fields are only ever
+ * added at the end. The panel and view fields are zero until the panel and views fill them. */
 typedef struct QVWorkspace {
   ViewRegion list_area;        /* the item list's screen area */
   void* mode_selector;         /* the main panel's mode selector (a host control) */
