@@ -12,6 +12,10 @@
 namespace stage {
 namespace {
 
+// The font of the host's window: the panel font, whose cells are 8 x 16 pixels.
+constexpr HostFont kPanelFont{"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                              Panels::kTextHeight};
+
 HostServices* Current() {
   Stage* stage = CurrentStage();
   return stage ? &stage->services() : nullptr;
@@ -228,6 +232,7 @@ HostServices::HostServices(const StageOptions& options, Panels& panels, Problems
   display_.headless = 1;  // the desktop backend comes later
   display_.width = options.display_width;
   display_.height = options.display_height;
+  display_.font = &kPanelFont;
 
   // The low bits are a serial number: they keep a Layout answer (type 0) from being null.
   system_id_ = (static_cast<uintptr_t>(options.system_type & 0xfu) << 28) | 0x1u;

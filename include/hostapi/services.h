@@ -73,6 +73,12 @@ typedef struct HostSceneInfo {
   double framesPerSecond;
 } HostSceneInfo;
 
+/* A font of the host: the face file its glyphs are drawn from and their height in pixels. */
+typedef struct HostFont {
+  const char* file;
+  int32_t pixel_height;
+} HostFont;
+
 /* "Host Display Info": the host's main window. `headless` is non-zero when the host runs
  * without a display; the plug-in then uses the headless backends throughout. */
 typedef struct HostDisplayInfo {
@@ -82,6 +88,7 @@ typedef struct HostDisplayInfo {
   int32_t headless;
   int32_t width;   /* size of the host's display in pixels */
   int32_t height;
+  const HostFont* font; /* the font currently selected in the window */
 } HostDisplayInfo;
 
 /* Message-box button sets, icons and answers (the classic numbering). */

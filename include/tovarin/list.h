@@ -16,13 +16,15 @@ struct QVObject;
 typedef struct QVListItem {
   int32_t kind;        /* 0 ordinary entry; 1 a channel row of the object list */
   char label[QV_LIST_LABEL_SIZE];
+  int32_t expanded;    /* item list view: the row's object shows its children */
+  int32_t has_children; /* item list view: the row's object has children */
   int32_t selected;
   int32_t depth;
   int32_t row;         /* counted from 1; one row is 15 units high */
   int32_t row_offset;  /* rows between this row and its parent's row */
   struct QVObject* ref_object;
   struct QVObject* object;
-  int32_t value;
+  int32_t value;       /* extra value of an effect link; the channel of a channel row */
   struct QVListItem* parent_entry;
   struct QVListItem* next;
   struct QVListItem* previous;
@@ -31,6 +33,10 @@ typedef struct QVListItem {
 
 /* The list record shown in the panel's list area. */
 typedef struct QVList {
+  int32_t panel_x;     /* the list's place in the panel, in panel pixels; all 0: the list area's */
+  int32_t panel_y;
+  int32_t panel_width;
+  int32_t panel_height;
   int32_t content_width;
   double scroll_x;
   double scroll_y;     /* a multiple of 15 */
@@ -48,23 +54,39 @@ typedef struct QVNamedList {
   struct QVNamedList* next;
 } QVNamedList;
 
-QV_ORDER(QVListItem, kind, label);
-QV_ORDER(QVListItem, label, selected);
-QV_ORDER(QVListItem, selected, depth);
-QV_ORDER(QVListItem, depth, row);
-QV_ORDER(QVListItem, row, row_offset);
-QV_ORDER(QVListItem, row_offset, ref_object);
-QV_ORDER(QVListItem, ref_object, object);
-QV_ORDER(QVListItem, object, value);
-QV_ORDER(QVListItem, value, parent_entry);
-QV_ORDER(QVListItem, parent_entry, next);
-QV_ORDER(QVListItem, next, previous);
-QV_ORDER(QVListItem, previous, sibling_entry);
-QV_ORDER(QVList, content_width, scroll_x);
-QV_ORDER(QVList, scroll_y, row_count);
-QV_ORDER(QVList, row_count, header);
-QV_ORDER(QVList, header, active_item);
-QV_ORDER(QVList, active_item, cursor_item);
+QV_AT(QVListItem, kind, 0);
+QV_AT(QVListItem, label, 4);
+QV_AT(QVListItem, expanded, 68);
+QV_AT(QVListItem, has_children, 72);
+QV_AT(QVListItem, selected, 76);
+QV_AT(QVListItem, depth, 80);
+QV_AT(QVListItem, row, 84);
+QV_AT(QVListItem, row_offset, 88);
+QV_AT(QVListItem, ref_object, 96);
+QV_AT(QVListItem, object, 104);
+QV_AT(QVListItem, value, 112);
+QV_AT(QVListItem, parent_entry, 120);
+QV_AT(QVListItem, next, 128);
+QV_AT(QVListItem, previous, 136);
+QV_AT(QVListItem, sibling_entry, 144);
+QV_SIZE(QVListItem, 152);
+QV_AT(QVList, panel_x, 0);
+QV_AT(QVList, panel_y, 4);
+QV_AT(QVList, panel_width, 8);
+QV_AT(QVList, panel_height, 12);
+QV_AT(QVList, content_width, 16);
+QV_AT(QVList, scroll_x, 24);
+QV_AT(QVList, scroll_y, 32);
+QV_AT(QVList, row_count, 40);
+QV_AT(QVList, header, 48);
+QV_AT(QVList, active_item, 200);
+QV_AT(QVList, cursor_item, 208);
+QV_SIZE(QVList, 216);
+QV_AT(QVNamedList, name, 0);
+QV_AT(QVNamedList, items, 8);
+QV_AT(QVNamedList, first_child, 16);
+QV_AT(QVNamedList, next, 24);
+QV_SIZE(QVNamedList, 32);
 
 #ifdef __cplusplus
 }

@@ -22,6 +22,7 @@
 #include "tovarin/functions.h"
 #include "tovarin/dispatch.h"
 #include "tovarin/instance.h"
+#include "tovarin/published.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -49,6 +50,15 @@ static inline void* qv_pointer(QVPublishedFn function) {
   void* pointer;
   memcpy(&pointer, &function, sizeof pointer);
   return pointer;
+}
+
+/* 1 when the workspace was built with the module interface this module was built with
+ * (TOVARIN_SDK_VERSION), else 0. Check it first in every entry point: with a different version
+ * the records' fields may lie elsewhere, so a module should leave its record as it found it
+ * (zero-filled: nothing of it is ever called) and return non-zero. */
+static inline int qv_sdk_matches(QVWorkspace* workspace) {
+  const int32_t* version = (const int32_t*)workspace->lookup("iSDK_Version");
+  return version && *version == TOVARIN_SDK_VERSION;
 }
 
 /* Entry symbols, looked up by these names. */

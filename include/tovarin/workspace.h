@@ -18,9 +18,14 @@ typedef void* (*QVAllocFunc)(size_t count, size_t size);  /* zero-filled */
 typedef void (*QVReleaseFunc)(void* memory);
 typedef void* (*QVResizeFunc)(void* memory, size_t size);
 
+/* Every field lies at the byte offset pinned below (64-bit pointers); new fields are only ever
+ * added at the end. The panel and view fields are zero until the panel and views fill them. */
 typedef struct QVWorkspace {
   ViewRegion list_area;        /* the item list's screen area */
+  void* mode_selector;         /* the main panel's mode selector (a host control) */
+  void* list_controls[2];      /* the item list view's OpenGL controls, 240 and 480 wide */
   ViewRegion world_area;       /* the world pane; first_view is the world view */
+  QVViewPreset view_presets[QV_VIEW_PRESETS]; /* the world view's stored views, keys 0-9 */
   ViewRegion graph_area;       /* the graph pane; first_view is the graph view */
   int32_t object_count;        /* objects in the hierarchy, the default camera included */
   int32_t scene_counters[4];   /* reset when the scene is cleared */
@@ -51,35 +56,40 @@ typedef struct QVWorkspace {
   void* (*lookup)(const char* name); /* the registry */
 } QVWorkspace;
 
-QV_ORDER(QVWorkspace, list_area, world_area);
-QV_ORDER(QVWorkspace, world_area, graph_area);
-QV_ORDER(QVWorkspace, graph_area, object_count);
-QV_ORDER(QVWorkspace, object_count, scene_counters);
-QV_ORDER(QVWorkspace, scene_counters, item_count);
-QV_ORDER(QVWorkspace, item_count, type4_count);
-QV_ORDER(QVWorkspace, type4_count, camera_count);
-QV_ORDER(QVWorkspace, camera_count, null_count);
-QV_ORDER(QVWorkspace, null_count, loaded_count);
-QV_ORDER(QVWorkspace, loaded_count, mode_count);
-QV_ORDER(QVWorkspace, mode_count, handler_count);
-QV_ORDER(QVWorkspace, handler_count, library_count);
-QV_ORDER(QVWorkspace, library_count, function_total);
-QV_ORDER(QVWorkspace, function_total, root);
-QV_ORDER(QVWorkspace, root, active_camera);
-QV_ORDER(QVWorkspace, active_camera, items);
-QV_ORDER(QVWorkspace, items, mode_list);
-QV_ORDER(QVWorkspace, mode_list, effect_list);
-QV_ORDER(QVWorkspace, effect_list, handler_list);
-QV_ORDER(QVWorkspace, handler_list, named_lists);
-QV_ORDER(QVWorkspace, named_lists, object_list);
-QV_ORDER(QVWorkspace, object_list, library_list);
-QV_ORDER(QVWorkspace, library_list, extension_lists);
-QV_ORDER(QVWorkspace, extension_lists, active_mode);
-QV_ORDER(QVWorkspace, active_mode, current_list);
-QV_ORDER(QVWorkspace, current_list, alloc);
-QV_ORDER(QVWorkspace, alloc, release);
-QV_ORDER(QVWorkspace, release, resize);
-QV_ORDER(QVWorkspace, resize, lookup);
+QV_AT(QVWorkspace, list_area, 0);
+QV_AT(QVWorkspace, mode_selector, 32);
+QV_AT(QVWorkspace, list_controls, 40);
+QV_AT(QVWorkspace, world_area, 56);
+QV_AT(QVWorkspace, view_presets, 88);
+QV_AT(QVWorkspace, graph_area, 6728);
+QV_AT(QVWorkspace, object_count, 6760);
+QV_AT(QVWorkspace, scene_counters, 6764);
+QV_AT(QVWorkspace, item_count, 6780);
+QV_AT(QVWorkspace, type4_count, 6784);
+QV_AT(QVWorkspace, camera_count, 6788);
+QV_AT(QVWorkspace, null_count, 6792);
+QV_AT(QVWorkspace, loaded_count, 6796);
+QV_AT(QVWorkspace, mode_count, 6800);
+QV_AT(QVWorkspace, handler_count, 6804);
+QV_AT(QVWorkspace, library_count, 6808);
+QV_AT(QVWorkspace, function_total, 6812);
+QV_AT(QVWorkspace, root, 6816);
+QV_AT(QVWorkspace, active_camera, 6824);
+QV_AT(QVWorkspace, items, 6832);
+QV_AT(QVWorkspace, mode_list, 6840);
+QV_AT(QVWorkspace, effect_list, 8344);
+QV_AT(QVWorkspace, handler_list, 10424);
+QV_AT(QVWorkspace, named_lists, 11920);
+QV_AT(QVWorkspace, object_list, 11928);
+QV_AT(QVWorkspace, library_list, 12144);
+QV_AT(QVWorkspace, extension_lists, 13536);
+QV_AT(QVWorkspace, active_mode, 19168);
+QV_AT(QVWorkspace, current_list, 19176);
+QV_AT(QVWorkspace, alloc, 19184);
+QV_AT(QVWorkspace, release, 19192);
+QV_AT(QVWorkspace, resize, 19200);
+QV_AT(QVWorkspace, lookup, 19208);
+QV_SIZE(QVWorkspace, 19216);
 
 #ifdef __cplusplus
 }

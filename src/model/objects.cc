@@ -105,7 +105,9 @@ QVObject* LoadSceneObject(const char* path, const char* name, int32_t* loaded) {
     if (obj) SetObjectHandler(obj, "Null");
     return obj;
   }
-  return Complete(obj, name, true);
+  obj = Complete(obj, name, true);
+  if (obj) obj->appearance = static_cast<uint8_t>(iAppearance_Flag);  // the user's default style
+  return obj;
 }
 
 void FreeSceneObject(QVObject* obj) {

@@ -1,5 +1,6 @@
 // The scene model's functions published to modules by name: objects and their hierarchy, then
 // motions and keys.
+#include "model/create_object.h"
 #include "model/hierarchy.h"
 #include "model/hotspot.h"
 #include "model/motion.h"
@@ -10,6 +11,7 @@
 
 std::span<const RegistryRow> ModelRegistryRows() {
   static const RegistryRow rows[] = {
+      QV_FUNCTION_ROW(CreateQVObject),
       QV_FUNCTION_ROW(CheckObjectName),
       QV_FUNCTION_ROW(CreateObjectName),
       QV_FUNCTION_ROW(CollapseChannels),

@@ -101,6 +101,7 @@ int32_t AcquirePanelServices(HostGlobalFunc global) {
   hostDrawFuncs = QV_PAN->drawFuncs;
   hostDisplayMetrics = hostDrawFuncs->dispMetrics();
   if (!wHDC) wHDC = hostDisplay->window;
+  wCurFont = const_cast<HostFont*>(hostDisplay->font);
   return HOST_AFUNC_OK;
 }
 
@@ -128,14 +129,21 @@ void BuildPanel() {
   SetPanelInt(HOST_PAN_H, iPanel_Size_H);
 }
 
+// The host's first camera item, for modules that follow the host camera; taken once the view
+// window's rendering context exists.
+void FetchHostCamera() {
+  lwCamera = hostItemInfo && hostItemInfo->first ? hostItemInfo->first(HOST_ITEM_CAMERA, nullptr)
+                                                 : nullptr;
+}
+
 void FirstPass() {
   wKova_Window = hostDisplay ? hostDisplay->window : nullptr;
   wKova_Instance = hostDisplay ? hostDisplay->instance : nullptr;
   CreateViewWindow();
+  FetchHostCamera();
   shell.first_pass_done = 1;
   SetInterfaceConfiguration(0);
   UpdateQVInterface(kRefreshFields);
-  ProcessModes(nullptr, nullptr, QV_CATEGORY_MAIN_LOOP, QV_LOOP_PASS);
 }
 
 void MainLoop() {
@@ -143,6 +151,9 @@ void MainLoop() {
   for (;;) {
     int32_t result = QV_PAN->handle(QV_PANID, 0);
     if (!shell.first_pass_done) FirstPass();
+    // Modes hear every pass (a module polling between frames needs each one), the first
+    // included, after the view window exists.
+    ProcessModes(nullptr, nullptr, QV_CATEGORY_MAIN_LOOP, QV_LOOP_PASS);
     if (result == -1) break;
     if (iPlay_Mode == 0) {
       RealTimePass(&result);
@@ -164,7 +175,11 @@ void TearDown() {
   if (hostDirectory) platform::ChangeDirectory(hostDirectory("Content"));
   iInterface_Active = 0;
   shell.view_reset = 0;
-  if (iLoaded_By_Interface == 1) {
+  // The workspace this activation made is freed by it, whatever a module or script wrote into
+  // the published iLoaded_By_Interface; one the handlers made stays for them.
+  if (shell.workspace_created) {
+    shell.workspace_created = 0;
+    iLoaded_By_Interface = 0;
     FreeWorkspace();
     shell.view_reset = 2;
   }
@@ -181,6 +196,7 @@ int32_t CreateWorkspaceIfNone() {
   }
   iLayout_Scene = 0;
   iLoaded_By_Interface = 1;
+  shell.workspace_created = 1;
   shell.view_reset = 1;
   return HOST_AFUNC_OK;
 }
@@ -249,12 +265,16 @@ int32_t WorkspaceActivate(int32_t version, HostGlobalFunc global, void* local,
 
   BuildPanel();
   if (workspaceHooks.load_config) workspaceHooks.load_config(shell.config_path.c_str());
-  if (QV_PAN->open(QV_PANID, kPanelOpenFlags)) {
-    UpdateQVInterface(kRefreshEvaluate);
-    NotifyInterfaceOpened();
-    DrawItemListControls();
-    MainLoop();
+  if (!QV_PAN->open(QV_PANID, kPanelOpenFlags)) {
+    ShowError("The host could not open the workspace panel.",
+              "Close some of the host's other windows and start tovarin again.");
+    TearDown();
+    return HOST_AFUNC_BADGLOBAL;
   }
+  UpdateQVInterface(kRefreshEvaluate);
+  NotifyInterfaceOpened();
+  DrawItemListControls();
+  MainLoop();
   TearDown();
   return HOST_AFUNC_OK;
 }

@@ -41,3 +41,5 @@ double dAnim_Clock = 0.0, dFPS = 24.0, dWorld_Depth = 10000.0, dQVversion = 0.63
 double dChannel_Colors[12][3] = {};
 
 char cInfo_Text[kInfoTextSize] = {};
+
+const int32_t iSDK_Version = TOVARIN_SDK_VERSION;

@@ -53,3 +53,6 @@ extern double dChannel_Colors[12][3];
 // The status line shown in the world view.
 constexpr int kInfoTextSize = 256;
 extern char cInfo_Text[kInfoTextSize];
+
+// The module interface's version this workspace was built with (read-only for modules).
+extern const int32_t iSDK_Version;

@@ -177,6 +177,7 @@ std::span<const RegistryRow> ShellRegistryRows() {
       QV_ADDRESS_ROW(dCamera_Time),
       QV_ADDRESS_ROW(dChannel_Colors),
       QV_ADDRESS_ROW(cInfo_Text),
+      QV_ADDRESS_ROW(iSDK_Version),
 
       QV_FUNCTION_ROW(UpdateQVInterface),
       QV_FUNCTION_ROW(UpdateGLWindows),

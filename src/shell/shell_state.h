@@ -14,6 +14,7 @@ struct ShellState {
   int32_t was_playing = 0;           // iPlay was non-zero at the last playback pass
   int32_t first_pass_done = 0;       // the main loop's first pass has created the view window
   void* registered_local = nullptr;  // local data of the first generic activation
+  int32_t workspace_created = 0;     // this activation made the workspace and frees it at the end
   int32_t view_reset = 0;            // 2 workspace allocated or freed, 1 camera made, 0 ended
   int32_t handlers_have_services = 0;  // the handlers acquired the host services (never cleared)
   std::string config_path;           // "<temp>/tovarin/tovarin.cfg"

@@ -142,9 +142,8 @@ TEST_F(Activation, HandlersAskForTheirServicesOnceAndRetryAfterAFailure) {
   EXPECT_EQ(Messages(*host), (std::vector<std::string>{"error: Can't access Item Info"}));
 
   host->services().Withhold(HOST_SERVICE_ITEM_INFO, false);
-  EXPECT_EQ(Activate(HOST_CLASS_DISPLACEMENT_HANDLER, "tovarin_displacer", 2, handler_table,
-                     nullptr),
-            0);
+  EXPECT_EQ(
+      Activate(HOST_CLASS_DISPLACEMENT_HANDLER, "tovarin_displacer", 2, handler_table, nullptr), 0);
   size_t requests = host->services().requests().size();
   EXPECT_EQ(Activate(HOST_CLASS_ITEM_MOTION_HANDLER, "tovarin_mover", 3, handler_table, nullptr),
             0);
@@ -248,6 +247,62 @@ TEST_F(Activation, ModulesAreFoundBesideAPlugInWithALongPath) {
   EXPECT_TRUE(fs::exists(temp / "tovarin" / "tovarin.cfg"));
   host.reset();
   fs::remove_all(base);
+}
+
+// A panel size far out of range still lays the panel out: the working area is cleared with an
+// empty box rather than a size that wrapped around.
+TEST_F(Activation, AnExtremePanelSizeClearsAnEmptyArea) {
+  Load();
+  EXPECT_EQ(Activate(kGeneric, "tovarin", 2, nullptr,
+                     "setting iPanel_Size_W -2147483648\nsetting iPanel_Size_H -2147483648\n"
+                     "pass\nclose\n"),
+            0);
+  const stage::DrawCall* clear = nullptr;
+  for (const auto& call : host->panels().draw_calls()) {
+    if (call.kind == "box" && call.args.size() == 5 && call.args[1] == 4 && call.args[2] == 28) {
+      clear = &call;
+    }
+  }
+  ASSERT_NE(clear, nullptr);
+  EXPECT_EQ(clear->args[3], 0);
+  EXPECT_EQ(clear->args[4], 0);
+}
+
+// The activation that made the workspace frees it, whatever was written into the published
+// iLoaded_By_Interface in the meantime.
+TEST_F(Activation, TheWorkspaceIsFreedWhateverILoadedByInterfaceSays) {
+  Load();
+  for (const char* value : {"0", "2", "-1"}) {
+    SCOPED_TRACE(value);
+    std::string script = std::string("setting iLoaded_By_Interface ") + value + "\nclose\n";
+    EXPECT_EQ(Activate(kGeneric, "tovarin", 2, nullptr, script.c_str()), 0);
+    EXPECT_EQ(host->services().lookup()("qv"), nullptr);
+  }
+}
+
+TEST_F(Activation, APanelThatCannotOpenIsReported) {
+  Load();
+  host->panels().services()->open = [](HostPanelID, int32_t) -> int32_t { return 0; };
+  EXPECT_EQ(Activate(kGeneric, "tovarin", 2, nullptr, nullptr), 2);
+  EXPECT_EQ(Messages(*host),
+            (std::vector<std::string>{"error: The host could not open the workspace panel. / "
+                                      "Close some of the host's other windows and start tovarin "
+                                      "again."}));
+  ASSERT_EQ(host->panels().panels().size(), 1u);
+  EXPECT_TRUE(host->panels().panels()[0]->destroyed);
+  EXPECT_EQ(host->services().lookup()("qv"), nullptr) << "the workspace it made is freed";
+}
+
+// The host's font and first camera are handed to the modules.
+TEST_F(Activation, TheHostFontAndCameraArePublished) {
+  Load();
+  EXPECT_EQ(Activate(kGeneric, "tovarin", 2, nullptr, "pass\nclose\n"), 0);
+  auto lookup = host->services().lookup();
+  auto* font = static_cast<const HostFont*>(lookup("wCurFont"));
+  ASSERT_NE(font, nullptr);
+  EXPECT_GT(font->pixel_height, 0);
+  EXPECT_NE(lookup("lwCamera"), nullptr);
+  EXPECT_EQ(lookup("lwCamera"), host->services().items()[0].get());
 }
 
 // Under the asan preset a leak in any of these cycles fails the test at exit.

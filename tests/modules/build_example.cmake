@@ -23,3 +23,26 @@ execute_process(COMMAND nm -D --defined-only ${module} OUTPUT_VARIABLE symbols)
 if(NOT symbols MATCHES "T InitMode")
   message(FATAL_ERROR "hello_mode.so does not export InitMode:\n${symbols}")
 endif()
+
+# The companion object library comes with the package as tovarin::qvtools.
+if(NOT EXISTS ${WORK_DIR}/prefix/lib/libqvtools.so)
+  message(FATAL_ERROR "the SDK installed no libqvtools.so")
+endif()
+file(WRITE ${WORK_DIR}/objects/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)
+project(objects LANGUAGES C)
+find_package(tovarin REQUIRED)
+add_library(objects MODULE objects.c)
+target_link_libraries(objects PRIVATE tovarin::sdk tovarin::qvtools)
+")
+file(WRITE ${WORK_DIR}/objects/objects.c "#include \"tovarin/qvtools.h\"
+#include \"tovarin/sdk.h\"
+int MakeNull(QVObject** slot) { return QV_ObjectAdd(slot, QV_TYPE_NULL); }
+")
+run(${CMAKE_COMMAND} -S ${WORK_DIR}/objects -B ${WORK_DIR}/objects/build -G Ninja
+    -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_C_FLAGS=-Werror)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/objects/build)
+execute_process(COMMAND readelf -d ${WORK_DIR}/objects/build/libobjects.so OUTPUT_VARIABLE needed)
+if(NOT needed MATCHES "libqvtools.so")
+  message(FATAL_ERROR "a module linking tovarin::qvtools does not need libqvtools.so:\n${needed}")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
