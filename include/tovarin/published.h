@@ -81,6 +81,10 @@ extern "C" {
 /* The refresh dispatcher (flags QV_REFRESH_...) and the repaint. */
 typedef void (*QVUpdateQVInterfaceFunc)(uint32_t flags);
 typedef void (*QVUpdateGLWindowsFunc)(void);
+/* CheckSetting(name, value): null when the setting `name` may hold `value` (an int32 setting's
+ * value is passed as a double), otherwise a description of what it holds ("a frame rate from
+ * 0.001 to 1000"). Settings without a rule take any value of their type. */
+typedef const char* (*QVCheckSettingFunc)(const char* name, double value);
 
 /* Lists, objects and their hierarchy, motions and keys. */
 /* CreateQVObject(name, type, parent): a complete new object of `type` (QV_TYPE_NULL,

@@ -133,6 +133,7 @@ const std::vector<Typed>& TypedFunctions() {
       QV_TYPED(ClickHotSpot, QVClickHotSpotFunc),
       QV_TYPED(UpdateQVInterface, QVUpdateQVInterfaceFunc),
       QV_TYPED(UpdateGLWindows, QVUpdateGLWindowsFunc),
+      QV_TYPED(CheckSetting, QVCheckSettingFunc),
       QV_TYPED(Perform_Frame, QVPerform_FrameFunc),
       QV_TYPED(EndeffPos, QVEndeffPosFunc),
       QV_TYPED(alignAtoB_minmax, QValignAtoB_minmaxFunc),
