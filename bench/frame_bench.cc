@@ -40,7 +40,7 @@
 #include "model/named_lists.h"
 #include "model/objects.h"
 #include "model/workspace.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 
 namespace {
 

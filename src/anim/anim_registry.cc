@@ -4,7 +4,7 @@
 #include "anim/rotation.h"
 #include "anim/transform.h"
 #include "anim/update_flags.h"
-#include "shell/registry.h"
+#include "core/registry.h"
 
 std::span<const RegistryRow> MatrixRegistryRows() {
   static const RegistryRow rows[] = {

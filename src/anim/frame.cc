@@ -18,8 +18,8 @@
 #include "model/named_lists.h"
 #include "anim/frame_phase.h"
 #include "modules/dispatch.h"
-#include "shell/globals.h"
-#include "shell/shell_state.h"
+#include "core/globals.h"
+#include "core/session_state.h"
 #include "tovarin/events.h"
 
 namespace {
@@ -329,7 +329,7 @@ void Perform_Frame(QVObject*, double time) noexcept {
   // During an interactive drag only the dragged object's tree is evaluated; the modes hear it
   // as the subject of every phase.
   QVObject* target = nullptr;
-  if (!iPlay && shell.edit_drag >= 2) target = ActiveObject();
+  if (!iPlay && session.edit_drag >= 2) target = ActiveObject();
   QVObject* scope = target;
 
   Modes(target, QV_FRAME_CHANNELS_BEFORE);

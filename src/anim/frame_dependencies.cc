@@ -12,7 +12,7 @@
 #include "model/named_lists.h"
 #include "anim/frame_phase.h"
 #include "modules/dispatch.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "tovarin/events.h"
 #include "tovarin/instance.h"
 #include "tovarin/list.h"

@@ -1,7 +1,7 @@
 // Frame evaluation and inverse kinematics as published to modules by name.
 #include "anim/frame.h"
 #include "anim/ik.h"
-#include "shell/registry.h"
+#include "core/registry.h"
 
 std::span<const RegistryRow> FrameRegistryRows() {
   static const RegistryRow rows[] = {

@@ -7,7 +7,7 @@
 #include "model/hierarchy_walk.h"
 #include "anim/frame_phase.h"
 #include "modules/dispatch.h"
-#include "shell/shell_state.h"
+#include "core/session_state.h"
 #include "tovarin/events.h"
 #include "tovarin/instance.h"
 #include "tovarin/list.h"
@@ -94,7 +94,7 @@ void MoveGeometryPoints(QVObject* obj) {
   const double* pivot = &motion.current[9];
 
   for (int i = 0; i < 8; ++i) Place(g->box[i], pivot, m, w, g->world_box[i]);
-  if (obj->appearance < kLowDetailAppearance && shell.edit_drag >= 2) {
+  if (obj->appearance < kLowDetailAppearance && session.edit_drag >= 2) {
     // Only the box follows during interaction; the points catch up on the next full frame.
     flags |= kChangedOrientation;
     return;

@@ -11,8 +11,8 @@
 #include "anim/update_flags.h"
 #include "anim/vector3.h"
 #include "model/named_lists.h"
-#include "shell/globals.h"
-#include "shell/shell_state.h"
+#include "core/globals.h"
+#include "core/session_state.h"
 
 namespace {
 
@@ -273,7 +273,7 @@ int SolveEffector(QVObject* effector) {
     ++n;
     top = link;
     QVMotion& lm = link->motion;
-    if (shell.edit_drag >= 2 && !lm.chain_stop && link->parent) {
+    if (session.edit_drag >= 2 && !lm.chain_stop && link->parent) {
       SetChannels(link, kPitch, &lm.frame_values[kPitch], 0, 0);
     }
     if (lm.chain_stop) break;

@@ -7,7 +7,7 @@
 #include "anim/bezier.h"
 #include "anim/channel_lanes.h"
 #include "anim/key_index.h"
-#include "shell/registry.h"
+#include "core/registry.h"
 
 namespace {
 

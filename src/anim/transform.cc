@@ -9,7 +9,7 @@
 #include "anim/motion_at_time.h"
 #include "anim/rotation.h"
 #include "anim/update_flags.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "tovarin/instance.h"
 #include "tovarin/module.h"
 

@@ -7,7 +7,7 @@
 #include "model/motion.h"
 #include "model/objects.h"
 #include "modules/dispatch.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 
 namespace {
 

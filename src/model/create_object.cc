@@ -3,9 +3,9 @@
 #include "model/hierarchy.h"
 #include "model/objects.h"
 #include "modules/binding.h"
-#include "shell/globals.h"
-#include "shell/host_services.h"
-#include "shell/refresh.h"
+#include "core/globals.h"
+#include "core/host_services.h"
+#include "core/refresh_request.h"
 
 namespace {
 

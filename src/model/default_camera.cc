@@ -4,8 +4,8 @@
 #include "model/motion.h"
 #include "model/objects.h"
 #include "modules/binding.h"
-#include "shell/globals.h"
-#include "shell/host_services.h"
+#include "core/globals.h"
+#include "core/host_services.h"
 #include "tovarin/qvtools.h"
 
 namespace {

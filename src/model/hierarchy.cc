@@ -1,6 +1,6 @@
 #include "model/hierarchy.h"
 
-#include "shell/globals.h"
+#include "core/globals.h"
 
 namespace {
 

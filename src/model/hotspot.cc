@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "model/alloc.h"
-#include "shell/host_services.h"
+#include "core/host_services.h"
 
 QVHotSpot* AllocHotSpots(int count, uint32_t kind, int32_t index) {
   auto* spots = static_cast<QVHotSpot*>(QVCalloc(static_cast<size_t>(count), sizeof(QVHotSpot)));

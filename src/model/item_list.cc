@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "model/alloc.h"
-#include "shell/host_services.h"
+#include "core/host_services.h"
 
 QVListItem* LastItem(QVListItem* first) {
   while (first && first->next) first = first->next;

@@ -4,7 +4,7 @@
 #include "model/named_lists.h"
 #include "model/object_list.h"
 #include "model/selection.h"
-#include "shell/registry.h"
+#include "core/registry.h"
 
 std::span<const RegistryRow> ListRegistryRows() {
   static const RegistryRow rows[] = {

@@ -11,7 +11,7 @@
 #include "model/alloc.h"
 #include "model/hotspot.h"
 #include "model/path_length.h"
-#include "shell/host_services.h"
+#include "core/host_services.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "model/hierarchy_walk.h"
 #include "model/item_list.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 
 QVListItem sEnd_Effector_List{}, sGoal_List{}, sCopy_Items{}, sDelete_Items{}, sSave_Items{},
     sSelected_Items{}, sSelected_Keys{}, sSelected_Objects{}, sObject_Hierarchy{},

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "shell/globals.h"
-#include "shell/host_services.h"
+#include "core/globals.h"
+#include "core/host_services.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "model/alloc.h"
 #include "model/hierarchy_walk.h"
 #include "modules/dispatch.h"
-#include "shell/globals.h"
-#include "shell/host_services.h"
+#include "core/globals.h"
+#include "core/host_services.h"
 #include "tovarin/events.h"
 
 namespace {

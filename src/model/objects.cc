@@ -11,8 +11,8 @@
 #include "model/naming.h"
 #include "modules/binding.h"
 #include "qvtools/load_report.h"
-#include "shell/globals.h"
-#include "shell/host_services.h"
+#include "core/globals.h"
+#include "core/host_services.h"
 #include "tovarin/list.h"
 #include "tovarin/qvtools.h"
 

@@ -7,7 +7,7 @@
 #include "model/naming.h"
 #include "model/objects.h"
 #include "model/path_length.h"
-#include "shell/registry.h"
+#include "core/registry.h"
 
 std::span<const RegistryRow> ModelRegistryRows() {
   static const RegistryRow rows[] = {

@@ -7,8 +7,8 @@
 #include "model/named_lists.h"
 #include "model/object_list.h"
 #include "modules/dispatch.h"
-#include "shell/globals.h"
-#include "shell/refresh.h"
+#include "core/globals.h"
+#include "core/refresh_request.h"
 #include "tovarin/events.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "model/named_lists.h"
 #include "modules/dispatch.h"
 #include "modules/loader.h"
-#include "shell/globals.h"
-#include "shell/host_services.h"
-#include "shell/registry.h"
+#include "core/globals.h"
+#include "core/host_services.h"
+#include "core/registry.h"
 #include "tovarin/events.h"
 
 namespace {

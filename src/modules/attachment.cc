@@ -1,7 +1,7 @@
 #include "modules/attachment.h"
 
 #include "model/alloc.h"
-#include "shell/host_services.h"
+#include "core/host_services.h"
 #include "tovarin/object.h"
 
 QVModuleAttachment* ObjectAttachment(QVObject* object) {

@@ -8,8 +8,8 @@
 #include "modules/instance_data.h"
 #include "modules/loader.h"
 #include "modules/module_names.h"
-#include "shell/globals.h"
-#include "shell/host_services.h"
+#include "core/globals.h"
+#include "core/host_services.h"
 #include "tovarin/list.h"
 #include "tovarin/object.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "modules/module_names.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "tovarin/instance.h"
 #include "tovarin/list.h"
 #include "tovarin/object.h"

@@ -5,8 +5,8 @@
 
 #include "model/alloc.h"
 #include "platform/file_dialog.h"
-#include "shell/globals.h"
-#include "shell/host_services.h"
+#include "core/globals.h"
+#include "core/host_services.h"
 #include "tovarin/functions.h"
 
 namespace {

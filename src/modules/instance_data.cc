@@ -5,7 +5,7 @@
 
 #include "model/alloc.h"
 #include "modules/attachment.h"
-#include "shell/host_services.h"
+#include "core/host_services.h"
 #include "tovarin/object.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "modules/dispatch.h"
 #include "modules/mode_selector.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "tovarin/events.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "modules/publishing.h"
 #include "platform/elf_check.h"
 #include "platform/paths.h"
-#include "shell/host_services.h"
+#include "core/host_services.h"
 #include "tovarin/sdk.h"
 
 WorkspaceHooks workspaceHooks = {};

@@ -3,8 +3,8 @@
 #include "modules/dispatch.h"
 #include "modules/module_names.h"
 #include "panel/main_panel.h"
-#include "shell/globals.h"
-#include "shell/refresh.h"
+#include "core/globals.h"
+#include "core/refresh_request.h"
 #include "tovarin/events.h"
 
 ModeSelector modeSelector;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "model/alloc.h"
-#include "shell/globals.h"
-#include "shell/host_services.h"
+#include "core/globals.h"
+#include "core/host_services.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "modules/instance_data.h"
 #include "modules/mode_selector.h"
 #include "modules/publishing.h"
-#include "shell/registry.h"
+#include "core/registry.h"
 
 std::span<const RegistryRow> ModuleRegistryRows() {
   static const RegistryRow rows[] = {

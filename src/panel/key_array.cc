@@ -9,8 +9,8 @@
 #include "model/alloc.h"
 #include "model/hotspot.h"
 #include "model/motion.h"
-#include "shell/globals.h"
-#include "shell/host_services.h"
+#include "core/globals.h"
+#include "core/host_services.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The key-array operations published to modules by name.
 #include "panel/key_array.h"
-#include "shell/registry.h"
+#include "core/registry.h"
 
 std::span<const RegistryRow> PanelRegistryRows() {
   static const RegistryRow rows[] = {

@@ -12,14 +12,14 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
-#include "shell/globals.h"
-#include "shell/host_services.h"
+#include "core/globals.h"
+#include "core/host_services.h"
 #include "shell/interface_configuration.h"
 #include "shell/playback.h"
 #include "shell/playback_controls.h"
-#include "shell/refresh.h"
-#include "shell/registry.h"
-#include "shell/shell_state.h"
+#include "core/refresh_request.h"
+#include "core/registry.h"
+#include "core/session_state.h"
 #include "views/item_list_view.h"
 #include "views/view_window.h"
 #include "tovarin/events.h"
@@ -54,12 +54,12 @@ void EnsureMessages(HostGlobalFunc global) {
 // Step 2: only one generic instance may drive the workspace.
 bool IsDuplicateInstance(void* local) {
   if (!local) return false;  // the handlers' interfaces skip the test
-  if (shell.registered_local && shell.registered_local != local) {
+  if (session.registered_local && session.registered_local != local) {
     ShowMessageBox("Duplicate Instance", HOST_MB_ICONEXCLAMATION);
-    shell.registered_local = nullptr;
+    session.registered_local = nullptr;
     return true;
   }
-  if (!shell.registered_local) shell.registered_local = local;
+  if (!session.registered_local) session.registered_local = local;
   return false;
 }
 
@@ -141,16 +141,16 @@ void FirstPass() {
   wKova_Instance = hostDisplay ? hostDisplay->instance : nullptr;
   CreateViewWindow();
   FetchHostCamera();
-  shell.first_pass_done = 1;
+  session.first_pass_done = 1;
   SetInterfaceConfiguration(0);
   UpdateQVInterface(kRefreshFields);
 }
 
 void MainLoop() {
-  shell.first_pass_done = 0;
+  session.first_pass_done = 0;
   for (;;) {
     int32_t result = QV_PAN->handle(QV_PANID, 0);
-    if (!shell.first_pass_done) FirstPass();
+    if (!session.first_pass_done) FirstPass();
     // Modes hear every pass (a module polling between frames needs each one), the first
     // included, after the view window exists.
     ProcessModes(nullptr, nullptr, QV_CATEGORY_MAIN_LOOP, QV_LOOP_PASS);
@@ -164,7 +164,7 @@ void MainLoop() {
 }
 
 void TearDown() {
-  if (workspaceHooks.save_config) workspaceHooks.save_config(shell.config_path.c_str());
+  if (workspaceHooks.save_config) workspaceHooks.save_config(session.config_path.c_str());
   ProcessModes(nullptr, nullptr, QV_CATEGORY_MAIN_LOOP, QV_LOOP_ENDED);
   QV_PAN->destroy(QV_PANID);
   QV_PANID = nullptr;
@@ -174,14 +174,14 @@ void TearDown() {
   FreeModeNames();
   if (hostDirectory) platform::ChangeDirectory(hostDirectory("Content"));
   iInterface_Active = 0;
-  shell.view_reset = 0;
+  session.view_reset = 0;
   // The workspace this activation made is freed by it, whatever a module or script wrote into
   // the published iLoaded_By_Interface; one the handlers made stays for them.
-  if (shell.workspace_created) {
-    shell.workspace_created = 0;
+  if (session.workspace_created) {
+    session.workspace_created = 0;
     iLoaded_By_Interface = 0;
     FreeWorkspace();
-    shell.view_reset = 2;
+    session.view_reset = 2;
   }
 }
 
@@ -189,15 +189,15 @@ void TearDown() {
 int32_t CreateWorkspaceIfNone() {
   if (qv) return HOST_AFUNC_OK;
   if (int32_t result = AllocateWorkspace()) return result;
-  shell.view_reset = 2;
+  session.view_reset = 2;
   if (CreateDefaultCamera() != 0) {
     FreeWorkspace();
     return HOST_AFUNC_BADGLOBAL;
   }
   iLayout_Scene = 0;
   iLoaded_By_Interface = 1;
-  shell.workspace_created = 1;
-  shell.view_reset = 1;
+  session.workspace_created = 1;
+  session.view_reset = 1;
   return HOST_AFUNC_OK;
 }
 
@@ -247,7 +247,7 @@ int32_t WorkspaceActivate(int32_t version, HostGlobalFunc global, void* local,
   iLayout_Scene = 1;
   iInterface_Configuration = 0;
   iIndependent_Channels = 1;
-  shell.config_path = platform::TempFolder() + "tovarin/tovarin.cfg";
+  session.config_path = platform::TempFolder() + "tovarin/tovarin.cfg";
 
   QV_PANID = QV_PAN->create(kPanelTitle, QV_PAN);
   if (!QV_PANID) {
@@ -264,7 +264,7 @@ int32_t WorkspaceActivate(int32_t version, HostGlobalFunc global, void* local,
   }
 
   BuildPanel();
-  if (workspaceHooks.load_config) workspaceHooks.load_config(shell.config_path.c_str());
+  if (workspaceHooks.load_config) workspaceHooks.load_config(session.config_path.c_str());
   if (!QV_PAN->open(QV_PANID, kPanelOpenFlags)) {
     ShowError("The host could not open the workspace panel.",
               "Close some of the host's other windows and start tovarin again.");

@@ -3,9 +3,9 @@
 #include "hostapi/module.h"
 #include "host/handler_servers.h"
 #include "shell/activation.h"
-#include "shell/globals.h"
-#include "shell/host_services.h"
-#include "shell/shell_state.h"
+#include "core/globals.h"
+#include "core/host_services.h"
+#include "core/session_state.h"
 
 namespace {
 
@@ -15,10 +15,10 @@ void Shutdown(void*) {}          // the workspace is released by its owner, neve
 // First handler activation: the handlers share the workspace's host services. The flag is set
 // only when every service was found, so a later activation tries again after a failure.
 int32_t AcquireHandlerServices(HostGlobalFunc global) {
-  if (shell.handlers_have_services) return HOST_AFUNC_OK;
+  if (session.handlers_have_services) return HOST_AFUNC_OK;
   hostGlobal = global;
   if (AcquireHostServices(global) != HOST_AFUNC_OK) return HOST_AFUNC_BADGLOBAL;
-  shell.handlers_have_services = 1;
+  session.handlers_have_services = 1;
   return HOST_AFUNC_OK;
 }
 

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "panel/main_panel.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "shell/playback_controls.h"
-#include "shell/refresh.h"
+#include "core/refresh_request.h"
 
 namespace {
 

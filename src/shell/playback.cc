@@ -9,8 +9,8 @@
 #include "model/motion.h"
 #include "modules/dispatch.h"
 #include "platform/clock.h"
-#include "shell/globals.h"
-#include "shell/shell_state.h"
+#include "core/globals.h"
+#include "core/session_state.h"
 #include "views/item_list_view.h"
 #include "views/view_window.h"
 #include "tovarin/events.h"
@@ -50,16 +50,16 @@ void PlayFrame(QVObject* object, uint32_t frame_flag, uint32_t shown_flag, int32
 // converted to frames. Forward takes the tick difference as unsigned, backward as signed.
 int32_t NextRealTimeFrame(int32_t direction) {
   uint32_t now = platform::TickMs();
-  if (shell.restart_clock) {
-    shell.playback_start_frame = iCurrent;
-    shell.playback_start_tick = now;
-    shell.restart_clock = 0;
+  if (session.restart_clock) {
+    session.playback_start_frame = iCurrent;
+    session.playback_start_tick = now;
+    session.restart_clock = 0;
   }
-  uint32_t elapsed = now - shell.playback_start_tick;
+  uint32_t elapsed = now - session.playback_start_tick;
   double ticks = direction > 0 ? static_cast<double>(elapsed)
                                : static_cast<double>(static_cast<int32_t>(elapsed));
-  shell.playback_offset = ticks * 0.001 * dFPS;
-  return ToFrame(shell.playback_start_frame + direction * shell.playback_offset, direction);
+  session.playback_offset = ticks * 0.001 * dFPS;
+  return ToFrame(session.playback_start_frame + direction * session.playback_offset, direction);
 }
 
 int32_t NextFrame(bool real_time, int32_t direction) {
@@ -79,8 +79,8 @@ void RebuildChangedMotions() {
 }
 
 void PlaybackPass(int32_t* panel_result, bool real_time) {
-  if (iPlay != 0 && !shell.was_playing) RebuildChangedMotions();
-  shell.was_playing = iPlay != 0;
+  if (iPlay != 0 && !session.was_playing) RebuildChangedMotions();
+  session.was_playing = iPlay != 0;
   QVListItem* active = qv ? qv->object_list.active_item : nullptr;
   if (!active) return;
   QVObject* object = active->object;
@@ -89,12 +89,12 @@ void PlaybackPass(int32_t* panel_result, bool real_time) {
     ProcessModes(nullptr, object, QV_CATEGORY_PLAYBACK, QV_PLAY_RUN_A);
     return;
   }
-  if (shell.edit_drag > 0) shell.edit_drag--;
+  if (session.edit_drag > 0) session.edit_drag--;
   iGL_Render = 3;
   if (real_time) {
-    shell.playback_offset = 0.0;
-    shell.playback_start_frame = iCurrent;
-    shell.playback_start_tick = platform::TickMs();
+    session.playback_offset = 0.0;
+    session.playback_start_frame = iCurrent;
+    session.playback_start_tick = platform::TickMs();
   }
   ProcessModes(nullptr, object, QV_CATEGORY_PLAYBACK, QV_PLAY_RUN_B);
 

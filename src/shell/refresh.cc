@@ -1,4 +1,4 @@
-#include "shell/refresh.h"
+#include "core/refresh_request.h"
 
 #include "anim/frame.h"
 #include "anim/transform.h"
@@ -9,9 +9,9 @@
 #include "model/object_list.h"
 #include "modules/dispatch.h"
 #include "panel/main_panel.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "shell/playback_controls.h"
-#include "shell/shell_state.h"
+#include "core/session_state.h"
 #include "views/item_list_view.h"
 #include "views/view_window.h"
 #include "tovarin/events.h"
@@ -32,9 +32,9 @@ void CallModeFunction(QVModuleCall call) {
 
 void RaiseOrLowerEditDrag(uint32_t flags) {
   if (flags & kRefreshDragRaise) {
-    if (shell.edit_drag < 2) ++shell.edit_drag;
+    if (session.edit_drag < 2) ++session.edit_drag;
   } else if (flags & kRefreshDragLower) {
-    if (shell.edit_drag > 0) --shell.edit_drag;
+    if (session.edit_drag > 0) --session.edit_drag;
   }
 }
 
@@ -43,7 +43,7 @@ void TimeChanged() {
   QVObject* object = ActiveObject();
   if (object) NotifyObject(nullptr, object, QV_CATEGORY_PLAYBACK, QV_PLAY_TIME_CHANGED);
   ProcessModes(nullptr, object, QV_CATEGORY_PLAYBACK, QV_PLAY_TIME_CHANGED);
-  shell.restart_clock = 1;
+  session.restart_clock = 1;
 }
 
 // Every object's matrices and world position, parents before children.

@@ -5,7 +5,7 @@
 #include "anim/rotation.h"
 #include "anim/transform.h"
 #include "anim/update_flags.h"
-#include "shell/registry.h"
+#include "core/registry.h"
 
 namespace {
 

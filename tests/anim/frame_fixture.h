@@ -18,7 +18,7 @@
 #include "model/objects.h"
 #include "modules/binding.h"
 #include "panel/key_array.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "tovarin/events.h"
 #include "tovarin/instance.h"
 #include "tovarin/qvtools.h"

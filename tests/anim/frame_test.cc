@@ -14,8 +14,8 @@
 #include "host/scene_clear.h"
 #include "model/dependents.h"
 #include "shell/playback.h"
-#include "shell/refresh.h"
-#include "shell/shell_state.h"
+#include "core/refresh_request.h"
+#include "core/session_state.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ TEST_F(FrameTest, ModesHearEveryPhaseInOrderWithTheDraggedObjectAsSubject) {
   for (const Case& c : {Case{2, 0, a}, Case{1, 0, nullptr}, Case{2, 1, nullptr}}) {
     SCOPED_TRACE(testing::Message() << "drag " << c.drag << " play " << c.play);
     mode_heard.clear();
-    shell.edit_drag = c.drag;
+    session.edit_drag = c.drag;
     iPlay = c.play;
     Perform_Frame(qv->root, 1.0);
     std::vector<uint32_t> flags;
@@ -100,7 +100,7 @@ TEST_F(FrameTest, ModesHearEveryPhaseInOrderWithTheDraggedObjectAsSubject) {
     }
     EXPECT_EQ(flags, order);
   }
-  shell.edit_drag = 0;
+  session.edit_drag = 0;
   iPlay = 0;
 }
 
@@ -110,12 +110,12 @@ TEST_F(FrameTest, DuringADragOnlyTheActiveTreeIsEvaluated) {
   Key(dragged, 10.0, 0, 10.0);
   Key(other, 10.0, 0, 10.0);
   MakeActive(dragged);
-  shell.edit_drag = 2;
+  session.edit_drag = 2;
   Perform_Frame(qv->root, 5.0);
   // Spline handles are kept in single precision, so mid-curve values are that close.
   EXPECT_NEAR(dragged->motion.current[0], 5.0, kCurveTolerance);
   EXPECT_EQ(other->motion.current[0], 0.0);
-  shell.edit_drag = 0;
+  session.edit_drag = 0;
   Perform_Frame(qv->root, 5.0);
   EXPECT_NEAR(other->motion.current[0], 5.0, kCurveTolerance);
 }
@@ -292,14 +292,14 @@ TEST_F(FrameTest, DuringInteractionALowDetailObjectMovesOnlyItsBox) {
   Perform_Frame(qv->root, 0.0);
   mesh->appearance = 1;
   MakeActive(mesh);
-  shell.edit_drag = 2;
+  session.edit_drag = 2;
   SetValue(mesh, 0, 3.0);
   Perform_Frame(qv->root, 0.0);
   EXPECT_EQ(mesh->geometry->world_points[0][0], -1.0);
   EXPECT_EQ(mesh->geometry->world_box[0][0], 2.0);
   EXPECT_TRUE(mesh->motion.update_flags & kChangedOrientation);  // the points catch up later
 
-  shell.edit_drag = 0;
+  session.edit_drag = 0;
   Perform_Frame(qv->root, 0.0);
   EXPECT_EQ(mesh->geometry->world_points[0][0], 2.0);
 }
@@ -708,9 +708,9 @@ TEST_F(FrameTest, ModesKeepHearingTheDraggedObjectAfterInverseKinematics) {
   RebuildEndEffectorList();
   MakeActive(top);
   ListenMode();
-  shell.edit_drag = 2;
+  session.edit_drag = 2;
   Perform_Frame(qv->root, 1.0);
-  shell.edit_drag = 0;
+  session.edit_drag = 0;
   EXPECT_FALSE(effector->motion.update_flags & kChangedInherited) << "the effector was solved";
   ASSERT_FALSE(mode_heard.empty());
   for (const Heard& h : mode_heard) EXPECT_EQ(h.subject, top) << "phase " << h.flag;

@@ -12,7 +12,7 @@
 #include "frame_fixture.h"
 #include "host/scene_clear.h"
 #include "model/item_list.h"
-#include "shell/shell_state.h"
+#include "core/session_state.h"
 
 namespace {
 
@@ -238,10 +238,10 @@ TEST_F(IK, DuringADragTheLinksStartFromTheirAnimatedPitch) {
     Evaluate();
     const double left = 0.5;
     SetChannels(arm[2], 4, &left, 0, 0);
-    shell.edit_drag = c.drag;
+    session.edit_drag = c.drag;
     SolveEffector(arm[3]);
     EXPECT_NEAR(arm[2]->motion.current[4], c.pitch, 1e-9);
-    shell.edit_drag = 0;
+    session.edit_drag = 0;
     ClearScene(1);
   }
 }

@@ -10,7 +10,7 @@
 #include "anim/matrix.h"
 #include "anim/update_flags.h"
 #include "scene_fixture.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "tovarin/instance.h"
 #include "tovarin/module.h"
 

@@ -32,12 +32,13 @@
 #include "modules/mode_selector.h"
 #include "modules/publishing.h"
 #include "panel/key_array.h"
-#include "shell/refresh.h"
+#include "core/refresh_request.h"
 #include "anim/update_flags.h"
 #include "model/naming.h"
-#include "shell/globals.h"
-#include "shell/refresh.h"
-#include "shell/registry.h"
+#include "core/globals.h"
+#include "core/refresh_request.h"
+#include "core/registry.h"
+#include "core/setting_rules.h"
 #include "tovarin/sdk.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "model/create_object.h"
 #include "model/objects.h"
 #include "model_fixture.h"
-#include "shell/globals.h"
-#include "shell/registry.h"
+#include "core/globals.h"
+#include "core/registry.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/hierarchy.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 
 namespace {
 

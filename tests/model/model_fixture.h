@@ -9,7 +9,7 @@
 
 #include "model/alloc.h"
 #include "model/workspace.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 
 namespace model_test {
 

@@ -19,7 +19,7 @@
 #include "model/path_length.h"
 #include "model_fixture.h"
 #include "panel/key_array.h"
-#include "shell/registry.h"
+#include "core/registry.h"
 #include "tovarin/qvtools.h"
 
 namespace {

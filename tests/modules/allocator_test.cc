@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "model/workspace.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 
 namespace {
 

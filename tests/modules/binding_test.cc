@@ -10,7 +10,7 @@
 #include "modules/lifecycle.h"
 #include "modules/loader.h"
 #include "modules/mode_selector.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "tovarin/events.h"
 #include "tovarin/object.h"
 

@@ -7,7 +7,7 @@
 #include "module_tree.h"
 #include "modules/binding.h"
 #include "modules/dispatch.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "tovarin/events.h"
 #include "tovarin/instance.h"
 #include "tovarin/list.h"

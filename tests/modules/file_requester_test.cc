@@ -6,7 +6,7 @@
 
 #include "modules/file_requester.h"
 #include "platform/file_dialog.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "tovarin/functions.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "modules/loader.h"
 #include "modules/mode_selector.h"
 #include "modules/publishing.h"
-#include "shell/globals.h"
-#include "shell/registry.h"
+#include "core/globals.h"
+#include "core/registry.h"
 #include "tovarin/events.h"
 #include "tovarin/object.h"
 

@@ -9,8 +9,8 @@
 
 #include "modules/loader.h"
 #include "platform/paths.h"
-#include "shell/globals.h"
-#include "shell/registry.h"
+#include "core/globals.h"
+#include "core/registry.h"
 
 namespace module_test {
 

@@ -9,7 +9,7 @@
 #include "modules/instance_data.h"
 #include "modules/loader.h"
 #include "modules/publishing.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "tovarin/object.h"
 
 namespace {

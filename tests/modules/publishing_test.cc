@@ -7,7 +7,7 @@
 #include "module_tree.h"
 #include "modules/loader.h"
 #include "modules/publishing.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 
 namespace {
 

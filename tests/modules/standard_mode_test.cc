@@ -12,8 +12,9 @@
 #include "modules/binding.h"
 #include "modules/dispatch.h"
 #include "modules/loader.h"
-#include "shell/globals.h"
-#include "shell/registry.h"
+#include "core/globals.h"
+#include "core/registry.h"
+#include "core/setting_rules.h"
 #include "tovarin/object.h"
 #include "tovarin/sdk.h"
 

@@ -9,7 +9,7 @@
 #include "model/motion.h"
 #include "model/model_fixture.h"
 #include "panel/key_array.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 
 namespace {
 

@@ -103,12 +103,12 @@ TEST_F(Playback, StoppingFromACallbackKeepsTheCurrentFrame) {
 }
 
 TEST_F(Playback, StoppedPassOnlyTellsTheModesAndLowersNothing) {
-  shell.edit_drag = 2;
+  session.edit_drag = 2;
   iPlay = 0;
   int32_t result = 0;
   EveryFramePass(&result);
   EXPECT_EQ(rec.events, (std::vector<std::pair<int32_t, uint32_t>>{{15, 0x10}}));
-  EXPECT_EQ(shell.edit_drag, 2);
+  EXPECT_EQ(session.edit_drag, 2);
 }
 
 TEST_F(Playback, NothingHappensWithoutAnActiveItem) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/refresh.h"
+#include "core/refresh_request.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -11,11 +11,11 @@ class Refresh : public ShellFixture {};
 
 TEST_F(Refresh, RaiseWinsOverLowerAndTheCounterStaysWithinZeroToTwo) {
   UpdateQVInterface(kRefreshDragRaise | kRefreshDragLower);
-  EXPECT_EQ(shell.edit_drag, 1);
+  EXPECT_EQ(session.edit_drag, 1);
   for (int i = 0; i < 5; ++i) UpdateQVInterface(kRefreshDragRaise);
-  EXPECT_EQ(shell.edit_drag, 2);
+  EXPECT_EQ(session.edit_drag, 2);
   for (int i = 0; i < 5; ++i) UpdateQVInterface(kRefreshDragLower);
-  EXPECT_EQ(shell.edit_drag, 0);
+  EXPECT_EQ(session.edit_drag, 0);
 }
 
 TEST_F(Refresh, TimeRowsActOnlyWhileTheInterfaceIsActive) {
@@ -23,14 +23,14 @@ TEST_F(Refresh, TimeRowsActOnlyWhileTheInterfaceIsActive) {
   iInterface_Active = 0;
   UpdateQVInterface(kRefreshTimeFromCurrent | kRefreshQualityLow | kRefreshModeRefresh);
   EXPECT_EQ(dAnim_Clock, 0.0);
-  EXPECT_EQ(shell.restart_clock, 0);
+  EXPECT_EQ(session.restart_clock, 0);
   EXPECT_EQ(iGL_Render, 3);
   EXPECT_TRUE(rec.events.empty());
 
   iInterface_Active = 1;
   UpdateQVInterface(kRefreshTimeFromCurrent);
   EXPECT_EQ(dAnim_Clock, 12.0);
-  EXPECT_EQ(shell.restart_clock, 1);
+  EXPECT_EQ(session.restart_clock, 1);
   ASSERT_EQ(rec.events.size(), 1u);
   EXPECT_EQ(rec.events[0], std::make_pair(15, 0x80000u));
 }

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "model/workspace.h"
-#include "shell/globals.h"
-#include "shell/refresh.h"
-#include "shell/registry.h"
+#include "core/globals.h"
+#include "core/refresh_request.h"
+#include "core/registry.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "model/workspace.h"
 #include "platform/clock.h"
-#include "shell/globals.h"
-#include "shell/shell_state.h"
+#include "core/globals.h"
+#include "core/session_state.h"
 
 namespace shell_test {
 

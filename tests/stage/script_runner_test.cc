@@ -3,7 +3,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "shell/registry.h"
+#include "core/registry.h"
+#include "core/setting_rules.h"
 #include "stage.h"
 
 namespace stage {

@@ -1,7 +1,7 @@
-#include "shell/host_services.h"
+#include "core/host_services.h"
 
 #include "platform/message_box.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 
 namespace {
 

@@ -30,8 +30,8 @@ struct RegistryRow {
   RegistryRow{#function, RegistryKind::kFunction, reinterpret_cast<const void*>(&(function)), 0}
 // clang-format on
 
-// Each subsystem publishes its rows through one of these; the registry asks them in the order
-// of registry.cc.
+// Each subsystem publishes its rows through one of these (in its registry_rows.cc or the like);
+// the registry asks them in the order of registry.cc.
 std::span<const RegistryRow> ShellRegistryRows();
 std::span<const RegistryRow> ModelRegistryRows();
 std::span<const RegistryRow> ListRegistryRows();
@@ -50,10 +50,3 @@ const RegistryRow* FindRegistryRow(const char* name);
 // (ignoring case, first match wins), then the modules' own look-ups (modes, effects, handlers,
 // extension lists 1 to 4). Null when nobody knows the name.
 QV_EXTERN_C void* QVLookup(const char* name) noexcept;
-
-// The one rule of what a published setting may hold beyond its type, for every writer (the
-// host's scripts, the settings file): null when `value` may be stored in the setting `name`
-// (ignoring case; settings without a rule take any value of their type), otherwise what the
-// setting holds, for the message that refuses it ("a frame rate from 0.001 to 1000").
-// Published as "CheckSetting".
-QV_EXTERN_C const char* CheckSetting(const char* name, double value) noexcept;

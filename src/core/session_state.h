@@ -1,11 +1,12 @@
-// The shell's own module-wide state: what activation, the main loop, playback and the refresh
-// dispatcher share beyond the published settings.
+// The workspace session's module-wide state beyond the published settings: what activation, the
+// main loop, playback and the refresh dispatcher share, and the edit-drag level that evaluation
+// reads.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-struct ShellState {
+struct SessionState {
   int32_t edit_drag = 0;             // 0..2; 2 while a key or hot-spot drag is under way
   int32_t playback_start_frame = 0;  // frame at which the current real-time pass started
   uint32_t playback_start_tick = 0;  // millisecond tick at that moment
@@ -20,4 +21,4 @@ struct ShellState {
   std::string config_path;           // "<temp>/tovarin/tovarin.cfg"
 };
 
-extern ShellState shell;
+extern SessionState session;

@@ -1,5 +1,6 @@
-// The refresh dispatcher through which every part of the workspace asks for the consequences of
-// a change (key rebuild, evaluation, list rebuild, repaint, ...), and the scene repaint.
+// How every part of the workspace asks for the consequences of a change (key rebuild, evaluation,
+// list rebuild, repaint, ...): the refresh flags and the dispatcher's entry. The dispatcher itself
+// sits at the top, with the shell (shell/refresh.cc), as it calls into every subsystem.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,3 @@
+#include "core/session_state.h"
+
+SessionState session;
