@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/scene_index.h"
 #include "shell/globals.h"
 #include "shell/host_services.h"
 
@@ -25,7 +26,8 @@ bool NameInForest(const QVObject* first, const char* name) {
 
 bool Taken(const std::string& candidate) {
   if (!qv) return false;
-  return CheckObjectName(qv->root, candidate.c_str()) ||
+  // The scene index answers what CheckObjectName(qv->root, ...) would, without the walk.
+  return HierarchyNameTaken(candidate.c_str()) ||
          CheckNamedListName(qv->named_lists, candidate.c_str());
 }
 

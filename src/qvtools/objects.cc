@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "geometry.h"
+#include "record_changes.h"
 #include "platform/slab_pool.h"
 
 namespace qvtools {
@@ -13,6 +14,10 @@ platform::SlabPool& Records() {
   static platform::SlabPool records(sizeof(QVObject));
   return records;
 }
+
+// Renames and frees so far, and the record of the last one (see record_changes.h).
+uint32_t record_changes = 0;
+const QVObject* last_changed = nullptr;
 
 }  // namespace
 
@@ -58,6 +63,8 @@ int32_t QV_ObjectRename(QVObject* object, const char* name) noexcept {
   }
   std::free(object->name);
   object->name = copy;
+  ++qvtools::record_changes;
+  qvtools::last_changed = object;
   return 1;
 }
 
@@ -69,4 +76,11 @@ void QV_FreeObject(QVObject** slot) noexcept {
   std::free(object->source_file);
   qvtools::Records().Release(object);
   *slot = nullptr;
+  ++qvtools::record_changes;
+  qvtools::last_changed = object;  // only compared, never read again
+}
+
+uint32_t QV_RecordChanges(const QVObject** last) noexcept {
+  if (last) *last = qvtools::last_changed;
+  return qvtools::record_changes;
 }
