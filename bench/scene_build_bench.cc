@@ -13,9 +13,11 @@
 // so that each receives the next free "null_<n>".
 //
 // BM_DeepChainFrame/N: one N-deep chain of nulls, each keyed at frame 0 and frame 10 with
-// different values on all twelve channels; each iteration moves dAnim_Clock between frames 2 and
-// 7 and asks for the frame with UpdateQVInterface(0x20), not playing, so that every channel of
-// every object changes and marks its descendants stale.
+// different values on all twelve channels. Each iteration first changes every channel of every
+// object (current = frame values + 1, as an edit or inverse kinematics leaves them), then moves
+// dAnim_Clock between frames 2 and 7 and asks for the frame with UpdateQVInterface(0x20), not
+// playing: the frame puts every object back to its animated values and then evaluates the new
+// time, and each change marks the object's descendants stale.
 //
 // Each reports the time per object; the build benchmarks free the scene outside the timing.
 #include <benchmark/benchmark.h>
@@ -83,13 +85,19 @@ void BuildLoop(benchmark::State& state, bool chain, bool same_name) {
   PerObject(state, objects);
 }
 
-void BM_BuildScene(benchmark::State& state) { BuildLoop(state, true, false); }
+void BM_BuildScene(benchmark::State& state) {
+  BuildLoop(state, true, false);
+}
 BENCHMARK(BM_BuildScene)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_BuildSiblings(benchmark::State& state) { BuildLoop(state, false, false); }
+void BM_BuildSiblings(benchmark::State& state) {
+  BuildLoop(state, false, false);
+}
 BENCHMARK(BM_BuildSiblings)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_BuildSameName(benchmark::State& state) { BuildLoop(state, true, true); }
+void BM_BuildSameName(benchmark::State& state) {
+  BuildLoop(state, true, true);
+}
 BENCHMARK(BM_BuildSameName)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Two keys, at frames 0 and 10, with different values on every channel.
@@ -124,6 +132,10 @@ void BM_DeepChainFrame(benchmark::State& state) {
   iPlay = 0;
   bool odd = false;
   for (auto _ : state) {
+    for (QVObject* obj = qv->root; obj; obj = obj->first_child) {
+      for (int c = 0; c < QV_CHANNELS; ++c)
+        obj->motion.current[c] = obj->motion.frame_values[c] + 1.0;
+    }
     dAnim_Clock = odd ? 7.0 : 2.0;
     odd = !odd;
     UpdateQVInterface(kRefreshEvaluate);

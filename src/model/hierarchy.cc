@@ -35,13 +35,14 @@ void Entered(const QVObject* obj) {
 }
 
 void InsertAfter(QVObject* obj, QVObject* after) {
+  const bool after_last = IsKnownLast(after->parent, after);
   obj->parent = after->parent;
   obj->previous_sibling = after;
   obj->next_sibling = after->next_sibling;
   if (after->next_sibling) after->next_sibling->previous_sibling = obj;
   after->next_sibling = obj;
   CountChild(obj->parent, 1);
-  if (!obj->next_sibling) RememberLast(obj->parent, obj);
+  if (after_last) RememberLast(obj->parent, obj);
   Entered(obj);
 }
 
@@ -141,6 +142,7 @@ void RemoveObject(QVObject* obj, int32_t clear_links) noexcept {
   if (!obj) return;
   // Removing an object twice must not cut its former neighbours out of the list with it.
   if (IsLinked(obj)) {
+    const bool was_last = IsKnownLast(obj->parent, obj);
     if (obj->previous_sibling) {
       obj->previous_sibling->next_sibling = obj->next_sibling;
     } else {
@@ -149,7 +151,7 @@ void RemoveObject(QVObject* obj, int32_t clear_links) noexcept {
     if (obj->next_sibling && obj->next_sibling->previous_sibling == obj) {
       obj->next_sibling->previous_sibling = obj->previous_sibling;
     }
-    if (!obj->next_sibling && obj->previous_sibling) RememberLast(obj->parent, obj->previous_sibling);
+    if (was_last && obj->previous_sibling) RememberLast(obj->parent, obj->previous_sibling);
     CountChild(obj->parent, -1);
     NoteHierarchyChanged();
   }
@@ -162,6 +164,7 @@ void RemoveObject(QVObject* obj, int32_t clear_links) noexcept {
 
 void ReplaceObject(QVObject* old, QVObject* replacement) {
   if (!old || !replacement || old == replacement || !IsLinked(old)) return;
+  const bool was_last = IsKnownLast(old->parent, old);
   replacement->parent = old->parent;
   replacement->previous_sibling = old->previous_sibling;
   replacement->next_sibling = old->next_sibling;
@@ -172,7 +175,7 @@ void ReplaceObject(QVObject* old, QVObject* replacement) {
   }
   // The next sibling must point back at the newcomer too, or the list is broken backwards.
   if (old->next_sibling) old->next_sibling->previous_sibling = replacement;
-  if (!old->next_sibling) RememberLast(old->parent, replacement);
+  if (was_last) RememberLast(old->parent, replacement);
   NoteHierarchyChanged();
 }
 
@@ -235,7 +238,8 @@ void RearrangeSibling(QVObject* before, QVObject* obj) noexcept {
   if (IsLinked(obj)) {
     if (before ? obj->next_sibling == before : !obj->parent && !obj->next_sibling) return;
   }
-  if (before && obj->first_child && IsDescendant(obj, before)) return;  // obj cannot go ahead of its own descendant
+  // obj cannot go ahead of its own descendant.
+  if (before && obj->first_child && IsDescendant(obj, before)) return;
   RemoveObject(obj, 0);
   if (before) {
     InsertBefore(obj, before);
@@ -252,6 +256,7 @@ void LiftChildrenInPlace(QVObject* obj) {
     return;
   }
   if (!IsLinked(obj)) return;  // no place to give the children
+  const bool was_last = IsKnownLast(obj->parent, obj);
   QVObject* first = obj->first_child;
   QVObject* last = first;
   const int count = Reparent(obj, obj->parent, &last);
@@ -263,7 +268,7 @@ void LiftChildrenInPlace(QVObject* obj) {
     SetHead(obj->parent, first);
   }
   if (obj->next_sibling) obj->next_sibling->previous_sibling = last;
-  if (!obj->next_sibling) RememberLast(obj->parent, last);
+  if (was_last) RememberLast(obj->parent, last);
   CountChild(obj->parent, count - 1);
   obj->first_child = nullptr;
   obj->child_count = 0;
@@ -277,6 +282,7 @@ void LiftChildrenAfter(QVObject* obj) {
     return;
   }
   if (!IsLinked(obj)) return;  // no list to splice the children into
+  const bool was_last = IsKnownLast(obj->parent, obj);
   QVObject* first = obj->first_child;
   QVObject* last = first;
   const int count = Reparent(obj, obj->parent, &last);
@@ -285,7 +291,7 @@ void LiftChildrenAfter(QVObject* obj) {
   first->previous_sibling = obj;
   last->next_sibling = next;
   if (next) next->previous_sibling = last;
-  if (!next) RememberLast(obj->parent, last);
+  if (was_last) RememberLast(obj->parent, last);
   CountChild(obj->parent, count);
   obj->first_child = nullptr;
   obj->child_count = 0;

@@ -21,6 +21,11 @@ struct NameEntry {
   const QVObject* via;  // null for the object's own name
 };
 
+struct ListEnds {
+  const QVObject* head;
+  QVObject* last;
+};
+
 struct SceneIndex {
   const QVWorkspace* owner = nullptr;
   uint32_t changes_seen = 0;  // QV_RecordChanges() when the index was last in step
@@ -31,9 +36,10 @@ struct SceneIndex {
   std::unordered_set<const QVObject*> linked;  // linked objects with an entry
   std::unordered_map<std::string, std::vector<NameEntry>> names;
 
-  // The remembered last object of each sibling list (key: the parent, null for the top level),
-  // and the other way round, so that a freed object can be forgotten.
-  std::unordered_map<const QVObject*, QVObject*> last;
+  // The remembered last object of each sibling list (key: the parent, null for the top level)
+  // with the head the list had then, and the other way round, so that a freed object can be
+  // forgotten.
+  std::unordered_map<const QVObject*, ListEnds> last;
   std::unordered_map<const QVObject*, const QVObject*> list_of;
 
   void Reset() {
@@ -85,10 +91,13 @@ QVObject* HeadOf(const QVObject* parent) {
   return qv ? qv->root : nullptr;
 }
 
-// Whether last is still the last object of parent's list: it is in a list under parent (its
-// previous object, or else the list head, points at it) and nothing follows it. Items
-// (type 128) are never in the hierarchy's lists.
-bool StillLast(const QVObject* parent, const QVObject* last) {
+// Whether the remembered last is still the last object of parent's list: the list has the same
+// head, last is in a list under parent (its previous object, or else the list head, points at
+// it) and nothing follows it. Items (type 128) are never in the hierarchy's lists. A new head may
+// have cut the rest of the list off, so it makes the list be walked once.
+bool StillLast(const QVObject* parent, const ListEnds& ends) {
+  const QVObject* last = ends.last;
+  if (HeadOf(parent) != ends.head) return false;
   if (last->type == QV_TYPE_ITEM || last->parent != parent || last->next_sibling) return false;
   if (last->previous_sibling) return last->previous_sibling->next_sibling == last;
   return HeadOf(parent) == last;
@@ -136,7 +145,7 @@ bool Still(const NameEntry& entry, const char* name) {
 QVObject* LastOfList(const QVObject* parent) {
   SceneIndex& index = InStep();
   auto found = index.last.find(parent);
-  if (found != index.last.end() && StillLast(parent, found->second)) return found->second;
+  if (found != index.last.end() && StillLast(parent, found->second)) return found->second.last;
   QVObject* last = HeadOf(parent);
   if (!last) return nullptr;
   while (last->next_sibling) last = last->next_sibling;
@@ -144,13 +153,20 @@ QVObject* LastOfList(const QVObject* parent) {
   return last;
 }
 
+bool IsKnownLast(const QVObject* parent, const QVObject* obj) {
+  SceneIndex& index = InStep();
+  auto found = index.last.find(parent);
+  return found != index.last.end() && found->second.last == obj && StillLast(parent, found->second);
+}
+
 void RememberLast(const QVObject* parent, QVObject* last) {
   SceneIndex& index = InStep();
   try {
-    auto [slot, added] = index.last.try_emplace(parent, last);
+    const ListEnds ends{HeadOf(parent), last};
+    auto [slot, added] = index.last.try_emplace(parent, ends);
     if (!added) {
-      index.list_of.erase(slot->second);
-      slot->second = last;
+      index.list_of.erase(slot->second.last);
+      slot->second = ends;
     }
     index.list_of[last] = parent;
   } catch (const std::bad_alloc&) {
@@ -162,15 +178,35 @@ bool HierarchyNameTaken(const char* name) {
   SceneIndex& index = InStep();
   if (!index.names_valid && !Rebuild(index)) return CheckObjectName(qv ? qv->root : nullptr, name);
   auto found = index.names.find(name);
-  if (found == index.names.end()) return false;
-  std::vector<NameEntry>& entries = found->second;
-  for (size_t i = 0; i < entries.size();) {
-    if (Still(entries[i], name)) return true;
-    // Renamed or unlinked directly by a module: the entry no longer holds.
-    entries[i] = entries.back();
-    entries.pop_back();
+  if (found != index.names.end()) {
+    std::vector<NameEntry>& entries = found->second;
+    for (size_t i = 0; i < entries.size();) {
+      if (Still(entries[i], name)) return true;
+      // Renamed or unlinked directly by a module: the entry no longer holds.
+      entries[i] = entries.back();
+      entries.pop_back();
+    }
   }
-  return false;
+  // Modules tie objects with linked_object directly, unseen by the index: a record outside the
+  // hierarchy that carries the name may be the linked object of one inside.
+  struct Search {
+    const SceneIndex* index;
+    bool taken;
+  } search{&index, false};
+  QV_ForEachRecordNamed(
+      name,
+      [](QVObject* named, void* data) {
+        auto* s = static_cast<Search*>(data);
+        if (s->taken || s->index->members.count(named)) return;
+        for (const QVObject* member : s->index->members) {
+          if (member->linked_object == named) {
+            s->taken = true;
+            return;
+          }
+        }
+      },
+      &search);
+  return search.taken;
 }
 
 void NoteObjectEntered(const QVObject* obj) {
@@ -188,7 +224,9 @@ void NoteObjectEntered(const QVObject* obj) {
   }
 }
 
-void NoteHierarchyChanged() { Index().names_valid = false; }
+void NoteHierarchyChanged() {
+  Index().names_valid = false;
+}
 
 void ForgetSceneIndex() {
   SceneIndex& index = Index();

@@ -11,8 +11,12 @@
 // The last object of parent's sibling list (parent null: the top-level list), found from the
 // remembered one when that is still the last, else by walking the list once. Null when empty.
 QVObject* LastOfList(const QVObject* parent);
-// last has become the last object of parent's sibling list.
+// last has become the last object of parent's sibling list (which it is known to be).
 void RememberLast(const QVObject* parent, QVObject* last);
+// Whether obj is what is remembered, and still holds, as the last object of parent's list. A
+// change that moves the end of a list passes it on only when this was true before the change:
+// an object may also sit in a chain cut off from every list.
+bool IsKnownLast(const QVObject* parent, const QVObject* obj);
 
 // 1 when an object of the hierarchy, or the object one of them is linked to, is called name:
 // what CheckObjectName(qv->root, name) answers.
