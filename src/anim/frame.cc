@@ -235,6 +235,7 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
 // Objects whose channels follow their reference values while the interface is up.
 void InteractiveChannelStep() {
   const WalkOrder& order = FrameWalkOrder();
+  const SubtreeMarkBatch batch;  // a deep chain of such objects marks its descendants once
   size_t position = 0;
   for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true), ++position) {
     PrefetchForWalk(order.At(position + 3));

@@ -227,6 +227,8 @@ bool RunDependencyPass(QVObject* target, uint32_t mask, bool may_leave_marks) {
     }
   }
 
+  // Objects re-applied one after another down a deep chain mark their descendants in linear time.
+  const SubtreeMarkBatch batch;
   bool handlers = false;
   if (target) {
     QVObject* top = target;

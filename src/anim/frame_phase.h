@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "anim/update_flags.h"
 #include "modules/dispatch.h"
 #include "tovarin/events.h"
 #include "tovarin/instance.h"
@@ -16,5 +17,6 @@ inline bool HasHandler(const QVObject* obj) { return obj->modules && obj->module
 // object and frame.
 inline int32_t FramePhase(QVObject* obj, uint32_t flag) {
   if (!HasHandler(obj)) return 0;
+  const SubtreeMarkPause pause;  // the module may change flag words and the hierarchy
   return CallHandler(nullptr, obj, QV_CATEGORY_FRAME, flag);
 }

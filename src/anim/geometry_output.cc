@@ -70,6 +70,7 @@ void Place(const double p[3], const double pivot[3], const QVMatrix m, const dou
 void OutputStep(QVObject* obj) {
   ApplyEffectRequests(obj);
   if (!(obj->motion.update_flags & kOutputBits)) return;
+  ForgetSubtreeMarks();  // bits are taken out below
   if (!FramePhase(obj, QV_FRAME_FINAL_BEFORE)) {
     if (obj->geometry) {
       MoveGeometryPoints(obj);
@@ -86,6 +87,7 @@ void MoveGeometryPoints(QVObject* obj) {
   QVMotion& motion = obj->motion;
   uint32_t& flags = motion.update_flags;
   if (!(flags & (kChangedOrientation | kChangedPosition))) return;
+  ForgetSubtreeMarks();  // bits are taken out below
 
   double w[3];
   QVMatrix m;

@@ -180,7 +180,10 @@ void AimTop(QVObject* effector, QVObject* top, QVObject* goal) {
   alignAtoB_minmax(top, to_effector, to_goal);
 }
 
-void ClearInherited(QVObject* obj) { obj->motion.update_flags &= ~kChangedInherited; }
+void ClearInherited(QVObject* obj) {
+  ForgetSubtreeMarks();
+  obj->motion.update_flags &= ~kChangedInherited;
+}
 
 }  // namespace
 

@@ -58,6 +58,7 @@ void RecomputeWorldMatrixHere(QVObject* obj) {
   } else {
     Copy3x3(m.world_matrix, m.local_matrix);
   }
+  ForgetSubtreeMarks();
   m.update_flags &= ~kStaleWorldMatrix;
 }
 
@@ -81,6 +82,7 @@ void RecomputeWorldPosHere(QVObject* obj) {
   m.world_position[0] = p[0];
   m.world_position[1] = p[1];
   m.world_position[2] = p[2];
+  ForgetSubtreeMarks();
   m.update_flags &= ~kStaleWorldPosition;
 }
 
@@ -102,6 +104,7 @@ void FinishChange(QVObject* obj, ChangeMask mask, Setter setter, int32_t update_
   uint32_t& flags = Flags(obj);
   // SetChannels with update_now recomputes instead of storing; the other setters always store.
   if (setter != Setter::kChannels || !update_now) flags |= mask.own;
+  if (mask.clear) ForgetSubtreeMarks();
   flags &= ~mask.clear;
 
   if (update_now) {
@@ -157,6 +160,7 @@ void UpdateLocalMatrix(QVObject* obj) noexcept {
   QVMotion& m = obj->motion;
   m.update_flags |= 0x06c;
   CreateObjectMatrix(m.local_matrix, m.current, 0);  // channels 0-8; no translation kept
+  ForgetSubtreeMarks();
   m.update_flags &= ~kStaleLocalMatrix;
 }
 
@@ -172,6 +176,7 @@ void UpdateFilteredWorldMatrix(QVObject* obj) noexcept {
   QVMotion& m = obj->motion;
   if (m.update_flags & kStaleWorldMatrix) UpdateWorldMatrix(obj);
   FilterObjectMatrix(m.filtered_world_matrix, m.world_matrix, 0);
+  ForgetSubtreeMarks();
   m.update_flags &= ~kStaleFilteredMatrix;
 }
 
@@ -182,6 +187,7 @@ void UpdateWorldRotation(QVObject* obj) noexcept {
   QVMatrix filtered;
   FilterObjectMatrix(filtered, m.world_matrix, 0);
   GetHPBFromMatrix(filtered, &m.world[3]);
+  ForgetSubtreeMarks();
   m.update_flags &= ~kStaleWorldRotation;
 }
 
@@ -453,6 +459,7 @@ int RefreshFlagsFromEffect(QVObject* obj) {
   if (!obj) return 0;
   const QVEffect* effect = BoundEffect(obj);
   if (!effect) return 0;
+  ForgetSubtreeMarks();
   obj->motion.update_flags = EffectFlagValue(effect);
   return 1;
 }

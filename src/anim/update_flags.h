@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "tovarin/object.h"
 #include "tovarin/types.h"
@@ -91,6 +92,41 @@ QV_EXTERN_C void SetUpdateFlags(QVObject* obj, int32_t which) noexcept;
 QV_EXTERN_C void SetDependantsBits(QVObject* obj, uint32_t bits) noexcept;
 // Clears bits in every descendant of obj, in the same order.
 QV_EXTERN_C void ClearDependantsBits(QVObject* obj, uint32_t bits) noexcept;
+
+// While a batch is open, SetDependantsBits remembers the bits each descendant has received from
+// it and does not descend again below an object that has received them all before: its whole
+// subtree has them too. So the objects of an N-deep chain, changed one after the other from the
+// top, mark the chain in N steps instead of N²/2, and every flag word ends as without the batch.
+// What is remembered holds only while no bit is taken out of a word and the hierarchy stays as
+// it is: every recomputation and overwrite of a word forgets it (ForgetSubtreeMarks), and module
+// code runs with the batch paused (SubtreeMarkPause). Batches do not nest: an inner one is idle.
+class SubtreeMarkBatch {
+ public:
+  SubtreeMarkBatch() noexcept;
+  ~SubtreeMarkBatch();
+  SubtreeMarkBatch(const SubtreeMarkBatch&) = delete;
+  SubtreeMarkBatch& operator=(const SubtreeMarkBatch&) = delete;
+
+ private:
+  std::unordered_map<const QVObject*, uint32_t> received_;
+  bool open_ = false;
+};
+
+// Marks go to every descendant again until the pause ends; afterwards the open batch starts
+// afresh (module code may have changed words or the hierarchy).
+class SubtreeMarkPause {
+ public:
+  SubtreeMarkPause() noexcept;
+  ~SubtreeMarkPause();
+  SubtreeMarkPause(const SubtreeMarkPause&) = delete;
+  SubtreeMarkPause& operator=(const SubtreeMarkPause&) = delete;
+
+ private:
+  std::unordered_map<const QVObject*, uint32_t>* paused_;
+};
+
+// Bits are about to be taken out of a flag word: the open batch forgets what it knew.
+void ForgetSubtreeMarks() noexcept;
 
 // Visits every descendant of root (not root itself) depth first, children in sibling order,
 // without recursion: a 10,000-deep chain costs no stack.

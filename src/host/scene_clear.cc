@@ -6,6 +6,7 @@
 #include "model/object_list.h"
 #include "model/motion.h"
 #include "model/objects.h"
+#include "model/scene_index.h"
 #include "modules/dispatch.h"
 #include "core/globals.h"
 
@@ -80,6 +81,7 @@ void ClearScene(int full) {
   FreeForest(qv->items, nullptr);
   qv->root = nullptr;
   qv->items = nullptr;
+  ForgetSceneIndex();
   ResetCounters();
 
   if (!keep) {

@@ -3,6 +3,7 @@
 #include "model/hierarchy.h"
 #include "model/motion.h"
 #include "model/objects.h"
+#include "model/scene_index.h"
 #include "modules/binding.h"
 #include "core/globals.h"
 #include "core/host_services.h"
@@ -51,6 +52,7 @@ int ResetDefaultCamera(QVObject* camera) {
   camera->first_child = nullptr;
   camera->child_count = 0;
   qv->root = camera;
+  NoteHierarchyChanged();
   MakeSceneCamera(camera);
   InitObjectInfo(camera);
   if (!QV_ObjectRename(camera, kCameraName)) {

@@ -1,6 +1,7 @@
 #include "model/hierarchy.h"
 
 #include "core/globals.h"
+#include "model/scene_index.h"
 
 namespace {
 
@@ -24,13 +25,25 @@ void CountChild(QVObject* parent, int delta) {
   if (parent->child_count < 0) parent->child_count = 0;
 }
 
+// What the scene index needs to hear when obj has entered a sibling list.
+void Entered(const QVObject* obj) {
+  if (obj->first_child) {
+    NoteHierarchyChanged();
+  } else {
+    NoteObjectEntered(obj);
+  }
+}
+
 void InsertAfter(QVObject* obj, QVObject* after) {
+  const bool after_last = IsKnownLast(after->parent, after);
   obj->parent = after->parent;
   obj->previous_sibling = after;
   obj->next_sibling = after->next_sibling;
   if (after->next_sibling) after->next_sibling->previous_sibling = obj;
   after->next_sibling = obj;
   CountChild(obj->parent, 1);
+  if (after_last) RememberLast(obj->parent, obj);
+  Entered(obj);
 }
 
 void InsertBefore(QVObject* obj, QVObject* before) {
@@ -44,6 +57,7 @@ void InsertBefore(QVObject* obj, QVObject* before) {
   }
   before->previous_sibling = obj;
   CountChild(obj->parent, 1);
+  Entered(obj);
 }
 
 void InsertAtHead(QVObject* obj, QVObject* parent) {
@@ -54,20 +68,24 @@ void InsertAtHead(QVObject* obj, QVObject* parent) {
   if (first) first->previous_sibling = obj;
   SetHead(parent, obj);
   CountChild(parent, 1);
+  if (!first) RememberLast(parent, obj);
+  Entered(obj);
 }
 
 // Appends obj to parent's list; returns the former last object (null when the list was empty).
+// The last object is remembered beside the records, so a long list is not walked each time.
 QVObject* Append(QVObject* obj, QVObject* parent) {
-  QVObject* last = GetHead(parent);
+  QVObject* last = LastOfList(parent);
   if (!last) {
     obj->parent = parent;
     obj->previous_sibling = nullptr;
     obj->next_sibling = nullptr;
     SetHead(parent, obj);
     if (parent) parent->child_count = 1;
+    RememberLast(parent, obj);
+    Entered(obj);
     return nullptr;
   }
-  while (last->next_sibling) last = last->next_sibling;
   InsertAfter(obj, last);
   return last;
 }
@@ -124,6 +142,7 @@ void RemoveObject(QVObject* obj, int32_t clear_links) noexcept {
   if (!obj) return;
   // Removing an object twice must not cut its former neighbours out of the list with it.
   if (IsLinked(obj)) {
+    const bool was_last = IsKnownLast(obj->parent, obj);
     if (obj->previous_sibling) {
       obj->previous_sibling->next_sibling = obj->next_sibling;
     } else {
@@ -132,7 +151,9 @@ void RemoveObject(QVObject* obj, int32_t clear_links) noexcept {
     if (obj->next_sibling && obj->next_sibling->previous_sibling == obj) {
       obj->next_sibling->previous_sibling = obj->previous_sibling;
     }
+    if (was_last && obj->previous_sibling) RememberLast(obj->parent, obj->previous_sibling);
     CountChild(obj->parent, -1);
+    NoteHierarchyChanged();
   }
   if (clear_links) {
     obj->parent = nullptr;
@@ -143,6 +164,7 @@ void RemoveObject(QVObject* obj, int32_t clear_links) noexcept {
 
 void ReplaceObject(QVObject* old, QVObject* replacement) {
   if (!old || !replacement || old == replacement || !IsLinked(old)) return;
+  const bool was_last = IsKnownLast(old->parent, old);
   replacement->parent = old->parent;
   replacement->previous_sibling = old->previous_sibling;
   replacement->next_sibling = old->next_sibling;
@@ -153,6 +175,8 @@ void ReplaceObject(QVObject* old, QVObject* replacement) {
   }
   // The next sibling must point back at the newcomer too, or the list is broken backwards.
   if (old->next_sibling) old->next_sibling->previous_sibling = replacement;
+  if (was_last) RememberLast(old->parent, replacement);
+  NoteHierarchyChanged();
 }
 
 int32_t FindInSubtree(QVObject* root, QVObject* target, QVObject* old, int32_t move) {
@@ -178,7 +202,9 @@ int32_t IsSibling(const QVObject* a, const QVObject* b) {
 QVObject* AddObject(QVObject* parent, QVObject* child) noexcept {
   if (!child || parent == child) return nullptr;
   if (IsLinked(child)) RemoveObject(child, 0);
-  if (IsDescendant(child, parent)) {
+  // Only a child with children of its own can have parent below it; the test climbs from
+  // parent to the top, which a new object added to a deep chain need not pay for.
+  if (child->first_child && IsDescendant(child, parent)) {
     // parent would end up below itself: it takes child's former place first.
     QVObject* former_parent = child->parent;
     QVObject* former_previous = child->previous_sibling;
@@ -191,7 +217,7 @@ QVObject* AddObject(QVObject* parent, QVObject* child) noexcept {
 
 void InsertObject(QVObject* before, QVObject* obj) noexcept {
   if (!obj || before == obj) return;
-  if (before && IsDescendant(obj, before)) {
+  if (before && obj->first_child && IsDescendant(obj, before)) {
     // obj's children take its place, so that obj can move without taking before along.
     if (!IsLinked(obj)) {
       PlaceAt(obj, obj->parent, obj->previous_sibling, obj->next_sibling);
@@ -212,7 +238,8 @@ void RearrangeSibling(QVObject* before, QVObject* obj) noexcept {
   if (IsLinked(obj)) {
     if (before ? obj->next_sibling == before : !obj->parent && !obj->next_sibling) return;
   }
-  if (before && IsDescendant(obj, before)) return;  // obj cannot go ahead of its own descendant
+  // obj cannot go ahead of its own descendant.
+  if (before && obj->first_child && IsDescendant(obj, before)) return;
   RemoveObject(obj, 0);
   if (before) {
     InsertBefore(obj, before);
@@ -229,6 +256,7 @@ void LiftChildrenInPlace(QVObject* obj) {
     return;
   }
   if (!IsLinked(obj)) return;  // no place to give the children
+  const bool was_last = IsKnownLast(obj->parent, obj);
   QVObject* first = obj->first_child;
   QVObject* last = first;
   const int count = Reparent(obj, obj->parent, &last);
@@ -240,9 +268,11 @@ void LiftChildrenInPlace(QVObject* obj) {
     SetHead(obj->parent, first);
   }
   if (obj->next_sibling) obj->next_sibling->previous_sibling = last;
+  if (was_last) RememberLast(obj->parent, last);
   CountChild(obj->parent, count - 1);
   obj->first_child = nullptr;
   obj->child_count = 0;
+  NoteHierarchyChanged();
 }
 
 void LiftChildrenAfter(QVObject* obj) {
@@ -252,6 +282,7 @@ void LiftChildrenAfter(QVObject* obj) {
     return;
   }
   if (!IsLinked(obj)) return;  // no list to splice the children into
+  const bool was_last = IsKnownLast(obj->parent, obj);
   QVObject* first = obj->first_child;
   QVObject* last = first;
   const int count = Reparent(obj, obj->parent, &last);
@@ -260,7 +291,9 @@ void LiftChildrenAfter(QVObject* obj) {
   first->previous_sibling = obj;
   last->next_sibling = next;
   if (next) next->previous_sibling = last;
+  if (was_last) RememberLast(obj->parent, last);
   CountChild(obj->parent, count);
   obj->first_child = nullptr;
   obj->child_count = 0;
+  NoteHierarchyChanged();
 }

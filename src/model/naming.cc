@@ -6,6 +6,7 @@
 
 #include "core/globals.h"
 #include "core/host_services.h"
+#include "model/scene_index.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ bool NameInForest(const QVObject* first, const char* name) {
 
 bool Taken(const std::string& candidate) {
   if (!qv) return false;
-  return CheckObjectName(qv->root, candidate.c_str()) ||
+  // The scene index answers what CheckObjectName(qv->root, ...) would, without the walk.
+  return HierarchyNameTaken(candidate.c_str()) ||
          CheckNamedListName(qv->named_lists, candidate.c_str());
 }
 

@@ -1,8 +1,12 @@
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
 
 #include "alloc.h"
 #include "geometry.h"
+#include "record_changes.h"
 #include "platform/slab_pool.h"
 
 namespace qvtools {
@@ -14,6 +18,27 @@ platform::SlabPool& Records() {
   static platform::SlabPool records(sizeof(QVObject));
   return records;
 }
+
+// Every named record under its name, for QV_ForEachRecordNamed.
+std::unordered_multimap<std::string, QVObject*>& Named() {
+  static std::unordered_multimap<std::string, QVObject*> named;
+  return named;
+}
+
+void Unname(QVObject* object) {
+  if (!object->name) return;
+  auto [first, last] = Named().equal_range(object->name);
+  for (auto it = first; it != last; ++it) {
+    if (it->second == object) {
+      Named().erase(it);
+      return;
+    }
+  }
+}
+
+// Renames and frees so far, and the record of the last one (see record_changes.h).
+uint32_t record_changes = 0;
+const QVObject* last_changed = nullptr;
 
 }  // namespace
 
@@ -58,17 +83,47 @@ int32_t QV_ObjectRename(QVObject* object, const char* name) noexcept {
     if (!copy) return 0;
     std::memcpy(copy, name, size);
   }
+  // A name written directly into the record is not in the index; its entry goes on its own.
+  qvtools::Unname(object);
+  try {
+    if (copy) qvtools::Named().emplace(copy, object);
+  } catch (const std::bad_alloc&) {
+    std::free(copy);
+    return 0;
+  }
   std::free(object->name);
   object->name = copy;
+  ++qvtools::record_changes;
+  qvtools::last_changed = object;
   return 1;
 }
 
 void QV_FreeObject(QVObject** slot) noexcept {
   if (!slot || !*slot) return;
   QVObject* object = *slot;
+  qvtools::Unname(object);
   qvtools::FreeGeometry(object->geometry);
   std::free(object->name);
   std::free(object->source_file);
   qvtools::Records().Release(object);
   *slot = nullptr;
+  ++qvtools::record_changes;
+  qvtools::last_changed = object;  // only compared, never read again
+}
+
+void QV_ForEachRecordNamed(const char* name, void (*visit)(QVObject*, void*), void* data) noexcept {
+  if (!name || !visit) return;
+  try {
+    auto [first, last] = qvtools::Named().equal_range(name);
+    for (auto it = first; it != last; ++it) {
+      if (it->second->name && std::strcmp(it->second->name, name) == 0) visit(it->second, data);
+    }
+  } catch (const std::bad_alloc&) {
+    // the key could not be made: nothing is visited
+  }
+}
+
+uint32_t QV_RecordChanges(const QVObject** last) noexcept {
+  if (last) *last = qvtools::last_changed;
+  return qvtools::record_changes;
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "anim/transform.h"
 #include "scene_fixture.h"
@@ -125,6 +129,65 @@ TEST(ForEachDescendant, VisitsChildrenInSiblingOrderDepthFirst) {
   order.clear();
   ForEachDescendant(a1x, [&](QVObject* o) { order.push_back(o); });
   EXPECT_TRUE(order.empty());
+}
+
+// A batch lets marks stop where an object has received them already. The words must end exactly
+// as without it: random hierarchies with random words, every object changed (in hierarchy order
+// and in random order, with random selectors), and now and then a recomputation or a cleared
+// bit in between, which the batch must forget its knowledge for.
+TEST(SubtreeMarkBatchTest, EveryFlagWordEndsAsWithoutTheBatch) {
+  constexpr int kObjects = 30;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TestScene plain, batched;
+    std::vector<QVObject*> a, b;
+    std::mt19937 random(seed);
+    auto any = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    for (int i = 0; i < kObjects; ++i) {
+      const int parent = i == 0 || any(4) == 0 ? -1 : any(i);
+      a.push_back(plain.Add(parent < 0 ? nullptr : a[parent]));
+      b.push_back(batched.Add(parent < 0 ? nullptr : b[parent]));
+      const uint32_t word = any(2) ? 0u : static_cast<uint32_t>(any(0x800));
+      a.back()->motion.update_flags = b.back()->motion.update_flags = word;
+    }
+    // Creation order puts every parent before its children; odd seeds change in random order.
+    std::vector<int> order;
+    for (int i = 0; i < kObjects; ++i) order.push_back(i);
+    if (seed % 2) std::shuffle(order.begin(), order.end(), random);
+
+    const int32_t selectors[] = {0, 4, 7, 10, 15, 16, 17, 18, 19, 20, 0xfff, 21};
+    auto run = [&](std::vector<QVObject*>& objects, std::mt19937 steps) {
+      auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(steps); };
+      for (int i : order) {
+        const int32_t which = selectors[pick(12)];
+        double values[QV_CHANNELS];
+        for (double& v : values) v = 0.25 * (pick(7) + 1);
+        SetChannels(objects[i], which, values, 0, 0);
+        switch (pick(10)) {
+          case 0:
+            UpdateWorldPos(objects[pick(kObjects)]);
+            break;
+          case 1:
+            UpdateLocalMatrix(objects[pick(kObjects)]);
+            break;
+          case 2:
+            ClearDependantsBits(objects[pick(kObjects)], 0x2b0);
+            break;
+          default:
+            break;
+        }
+      }
+    };
+    const unsigned step_seed = seed * 31;
+    run(a, std::mt19937(step_seed));
+    {
+      const SubtreeMarkBatch batch;
+      run(b, std::mt19937(step_seed));
+    }
+    for (int i = 0; i < kObjects; ++i) {
+      ASSERT_EQ(a[i]->motion.update_flags, b[i]->motion.update_flags) << "object " << i;
+    }
+  }
 }
 
 }  // namespace

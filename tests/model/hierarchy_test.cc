@@ -8,6 +8,7 @@
 
 #include "model/hierarchy.h"
 #include "core/globals.h"
+#include "model/scene_index.h"
 
 namespace {
 
@@ -15,12 +16,25 @@ namespace {
 class HierarchyTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // These records bypass the companion library, which would tell the scene index of records
+    // freed between tests.
+    ForgetSceneIndex();
     workspace = std::make_unique<QVWorkspace>();
     qv = workspace.get();
     objects.resize(kObjects);
     for (auto& obj : objects) obj = std::make_unique<QVObject>();
   }
-  void TearDown() override { qv = nullptr; }
+  void TearDown() override {
+    qv = nullptr;
+    ForgetSceneIndex();
+  }
+
+  // The objects of a sibling list in order.
+  static std::vector<const QVObject*> List(const QVObject* head) {
+    std::vector<const QVObject*> list;
+    for (const QVObject* obj = head; obj; obj = obj->next_sibling) list.push_back(obj);
+    return list;
+  }
 
   QVObject* O(int i) { return objects[i].get(); }
 
@@ -222,6 +236,63 @@ TEST_F(HierarchyTest, RandomOperationsKeepEveryInvariant) {
           break;
       }
       ASSERT_EQ(CheckForest(), kObjects);
+    }
+  }
+}
+
+// Appending finds the last object of a list from what it remembers of the list; every way of
+// changing the list (removing the last, lifting children, replacing, moving, a new head) must
+// leave that right, or a new object lands in the middle or in another list.
+TEST_F(HierarchyTest, AppendingPutsTheObjectLastAfterEveryKindOfChange) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    *workspace = QVWorkspace{};
+    for (auto& obj : objects) *obj = QVObject{};
+    std::mt19937 random(seed);
+    BuildRandom(random);
+    auto pick = [&] { return O(std::uniform_int_distribution<int>(0, kObjects - 1)(random)); };
+    for (int step = 0; step < 300; ++step) {
+      QVObject* a = pick();
+      QVObject* b = pick();
+      const int op = std::uniform_int_distribution<int>(0, 6)(random);
+      SCOPED_TRACE("step " + std::to_string(step) + " op " + std::to_string(op));
+      switch (op) {
+        case 0:
+          RemoveObject(a, 1);
+          break;
+        case 1:
+          LiftChildrenAfter(a);
+          break;
+        case 2:
+          LiftChildrenInPlace(a);
+          break;
+        case 3:
+          if (a != b && IsLinked(b) && !IsDescendant(a, b) && !IsLinked(a)) ReplaceObject(b, a);
+          break;
+        case 4:  // only an object in a list can be put ahead of
+          if (step % 3 == 0) {
+            RearrangeSibling(nullptr, b);
+          } else if (IsLinked(a)) {
+            RearrangeSibling(a, b);
+          }
+          break;
+        default:
+          break;
+      }
+      // Now append an object that is out of every list and has no children, and check that it
+      // came last under its parent (or at top level).
+      QVObject* fresh = pick();
+      if (IsLinked(fresh) || fresh->first_child) continue;
+      QVObject* parent = step % 2 && IsLinked(b) && b != fresh ? b : nullptr;
+      const std::vector<const QVObject*> before = List(parent ? parent->first_child : qv->root);
+      if (parent) {
+        AddObject(parent, fresh);
+      } else {
+        InsertObject(nullptr, fresh);
+      }
+      std::vector<const QVObject*> expected = before;
+      expected.push_back(fresh);
+      ASSERT_EQ(List(parent ? parent->first_child : qv->root), expected);
     }
   }
 }
