@@ -1,0 +1,19 @@
+// Bitmap glyph lists rasterised with FreeType from DejaVu Sans Mono, and the world view's text
+// drawing. Lists base+1 .. base+255 hold the glyphs of characters 1-255 (Latin-1).
+#pragma once
+
+#include <cstdint>
+
+constexpr unsigned kHostFontBase = 0;     // the host window's current font
+constexpr unsigned kFixedFontBase = 300;  // the fixed font of all world-view text
+
+// Builds the 255 glyph lists at `base` with glyphs `pixel_size` pixels high. Returns false
+// (lists left empty) when the font cannot be loaded.
+bool BuildGlyphLists(unsigned base, int pixel_size);
+
+// Width in pixels of `text` in the fixed font (0 for null).
+int TextWidth(const char* text);
+
+// Draws `text` with the fixed-font lists at (x, y, z) in the current projection. A start
+// outside the viewport shows the longest tail that fits, for texts of 3 characters or more.
+void DrawViewText(const char* text, double x, double y, double z);
