@@ -30,12 +30,25 @@ void WorldPosition(QVObject* obj, double out[3]) {
   GetWorldPos(obj, out);
 }
 
+bool Project(const double p[3], double out[3]);
+
+// Queues the asterisk at the object's world position: drawn where a bitmap at that raster
+// position would be, when the position lies inside the view volume. One glBitmap per object
+// costs a separate draw in the software renderer; the queue is drawn as one batch.
 void DrawMarker(QVObject* obj) {
-  double p[3];
+  double p[3], w[3];
   WorldPosition(obj, p);
-  IsActive(obj) ? glColor3d(1, 0.6, 0.9) : glColor3d(0.9, 0.9, 0.9);
-  glRasterPos3dv(p);
-  glBitmap(8, 8, 3.5f, 3.5f, 0, 0, kMarker);
+  if (!Project(p, w)) return;
+  const int32_t* vp = worldView.viewport;
+  if (w[0] < vp[0] || w[0] > vp[0] + vp[2] || w[1] < vp[1] || w[1] > vp[1] + vp[3] || w[2] < 0.0 ||
+      w[2] > 1.0) {
+    return;
+  }
+  if (IsActive(obj)) {
+    worldView.markers.push_back({w[0], w[1], w[2], 1.0f, 0.6f, 0.9f});
+  } else {
+    worldView.markers.push_back({w[0], w[1], w[2], 0.9f, 0.9f, 0.9f});
+  }
 }
 
 void BoxColour(const QVObject* obj) {
@@ -320,6 +333,35 @@ void DrawWorldBoxesOnly() {
   for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
     if (obj->appearance != 0) DrawObjectBox(obj);
   }
+}
+
+void FlushMarkers() {
+  if (worldView.markers.empty()) return;
+  const int32_t* vp = worldView.viewport;
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  // Window coordinates, with z the window depth itself.
+  glOrtho(vp[0], vp[0] + vp[2], vp[1], vp[1] + vp[3], 0, -1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glBegin(GL_POINTS);
+  for (const PendingMarker& m : worldView.markers) {
+    glColor3f(m.r, m.g, m.b);
+    const double left = std::floor(m.x - 3.5), bottom = std::floor(m.y - 3.5);
+    for (int row = 0; row < 8; ++row) {
+      for (int bit = 0; bit < 8; ++bit) {
+        if (kMarker[row] & (0x80 >> bit)) glVertex3d(left + bit + 0.5, bottom + row + 0.5, m.z);
+      }
+    }
+  }
+  glEnd();
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  worldView.markers.clear();
 }
 
 void DrawActiveBoxDotted(QVObject* obj) {

@@ -140,14 +140,18 @@ void CentreOnActive(ViewRecord* view) {
 bool DrawObjects(ViewRecord* view) {
   if (!qv) return true;
   const bool fast = qv->world_area.flag != 0 || worldView.fast_redraw;
+  worldView.markers.clear();
   if (fast) {
     DrawWorldBoxesOnly();
+    FlushMarkers();
     worldView.fast_redraw = false;
     return true;
   }
   QVObject* active = ActiveWorldObject();
   if (qv->root && active) {
-    if (!DrawWorldHierarchy(view)) return false;
+    const bool drawn = DrawWorldHierarchy(view);
+    FlushMarkers();
+    if (!drawn) return false;
     if (active->appearance != 1 && !HandlerAccess(active, 4, 0x100)) DrawActiveBoxDotted(active);
   }
   return true;

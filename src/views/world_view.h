@@ -4,9 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "tovarin/types.h"
 #include "tovarin/view.h"
+
+// An object's marker waiting to be drawn: its projected position and colour.
+struct PendingMarker {
+  double x, y, z;
+  float r, g, b;
+};
 
 // The world view's module-wide state beside its ViewRecord.
 struct WorldViewRuntime {
@@ -28,6 +35,8 @@ struct WorldViewRuntime {
   float* pixel_colours = nullptr;
   int32_t pixel_width = 0;
   int32_t pixel_height = 0;
+  // Markers of the objects drawn so far this frame, drawn together by FlushMarkers.
+  std::vector<PendingMarker> markers;
 };
 
 extern WorldViewRuntime worldView;

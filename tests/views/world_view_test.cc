@@ -260,6 +260,20 @@ TEST_F(WorldViewTest, BoundingBoxInActiveAndInactiveColourAtProjectedCorners) {
     const auto [mx, my] = Projected(mid);
     EXPECT_TRUE(ColourNear(mx, my, 1, c.r, c.g, c.b));
   }
+  // The asterisk marker at each object's position: its middle row is 7 pixels wide.
+  const ViewWorldState& w = view->state.world;
+  for (const Case& c : {Case{active, 1, 0.6, 0.9}, Case{other, 0.9, 0.9, 0.9}}) {
+    double p[3], s[3];
+    GetWorldPos(c.obj, p);
+    ASSERT_TRUE(
+        gluProject(p[0], p[1], p[2], w.modelview, w.projection, w.viewport, &s[0], &s[1], &s[2]));
+    const int left = static_cast<int>(std::floor(s[0] - 3.5));
+    const int bottom = static_cast<int>(std::floor(s[1] - 3.5));
+    for (int x = left; x < left + 7; ++x) {
+      EXPECT_TRUE(Near(PixelAt(x, bottom + 3), c.r, c.g, c.b)) << x;
+    }
+    EXPECT_FALSE(Near(PixelAt(left + 7, bottom + 3), c.r, c.g, c.b));
+  }
   ASSERT_EQ(view->element_count, 2);
   EXPECT_EQ(view->elements[0].entry, active->list_item);
   EXPECT_EQ(view->elements[1].entry, other->list_item);
@@ -416,6 +430,43 @@ TEST(EffectiveFrameRate, DividesByTheFramesAdvancedInThePlayDirection) {
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(EffectiveFrameRate(24.0, c.previous, c.current, 0, 60, c.play), c.expected)
         << c.previous << " -> " << c.current;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldViewTest, ShadedObjectsShowTheirSurfaceColour) {
+  QVObject* cube = AddCube(0, 4);
+  Activate(cube);
+  iDraw_Controller = 1;
+  for (uint8_t appearance : {4, 5, 6}) {
+    cube->appearance = appearance;
+    for (int32_t i = 0; i < cube->geometry->point_count; ++i) cube->geometry->point_values[i] = 1;
+    Draw();
+    Look();
+    const double centre[3] = {0, 0, 0};
+    const auto [x, y] = Projected(centre);
+    const auto c = PixelAt(x + 20, y - 20);
+    EXPECT_FALSE(Near(c, 0.5, 0.5, 0.5, 6)) << "appearance " << int(appearance);
+    if (appearance != 6) {
+      EXPECT_GT(c.r, c.g + 40) << "appearance " << int(appearance);
+    } else {
+      EXPECT_NEAR(c.r, c.g, 30);  // grey from the per-point values
+    }
+  }
+  // Seen from above, the face that looks up (blue) hides the one that looks down (red); from
+  // the front, the red face at z = -1.
+  cube->appearance = 4;
+  iDraw_Controller = 0;
+  const std::pair<int, bool> sides[] = {{QV_VIEW_TOP, true}, {QV_VIEW_FRONT, false}};
+  for (const auto& [type, blue] : sides) {
+    view->state.world.view_type = type;
+    Draw();
+    Look();
+    const auto c = PixelAt(kWidth / 2 + 30, 34 + 240 + 30);
+    EXPECT_EQ(c.b > c.r, blue) << "view " << type << ": " << c.r << "," << c.g << "," << c.b;
   }
 }
 
