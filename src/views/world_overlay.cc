@@ -104,31 +104,134 @@ bool KeyHoldsChannel(const QVObject* obj, int channel) {
   return (m.keys[iFrame_Key_Num].channel_mask >> channel) & 1u;
 }
 
-void DrawLabels(const QVObject* obj, double cx, double cy, double r) {
-  const QVMotion& m = obj->motion;
-  const int channel = std::clamp(m.active_channel, 0, QV_CHANNELS - 1);
-  double value = m.current[channel];
+void DrawLabel(const QVObject* obj, int channel, double x, double y) {
+  double value = obj->motion.current[channel];
   if (channel / 3 == 1) value *= kDegrees;
   char text[64];
   std::snprintf(text, sizeof text, "%s: %6.4f", kShortNames[channel], value);
   double colour[3];
   BrightChannelColour(channel, colour);
-  ShadowedText(text, cx + 0.76 * r, cy + 0.76 * r, colour);
+  ShadowedText(text, x, y, colour);
 }
 
-// The object's axes in window space: the eye object keeps the view's rotation, any other
-// object shows its own world rotation (unit axes).
-void LoadAxesRotation(QVObject* obj, bool eye) {
+// The active channel's value; a key hot-spot shows two channels, the active one and its
+// partner in the other group shown, 14 pixels lower.
+void DrawLabels(const QVObject* obj, double cx, double cy, double r) {
+  const int channel = std::clamp(obj->motion.active_channel, 0, QV_CHANNELS - 1);
+  const double x = cx + 0.76 * r, y = cy + 0.76 * r;
+  DrawLabel(obj, channel, x, y);
+  const QVHotSpot* current = worldView.current_hotspot;
+  if (current && current->kind == QV_HOTSPOT_KEY) {
+    int groups[2];
+    ShownGroups(channel, groups);
+    const int other = channel / 3 == groups[0] ? groups[1] : groups[0];
+    DrawLabel(obj, other * 3 + channel % 3, x, y - 14);
+  }
+}
+
+// Where each channel's drawing ends (its hot spot), in the controller's unit space.
+void ChannelTip(unsigned list, double v[3]) {
+  constexpr double c = 0.70710678118654752;
+  constexpr double t = 0.57735026918962576;
+  const double* tip = nullptr;
+  static constexpr double kTips[][3] = {{1, 0, 0},          {0, 1, 0},      {0, 0, 1}, {c, 0, c},
+                                        {0, c, c},          {c, c, 0},      {c, c, 0}, {t, t, t},
+                                        {-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}};
+  switch (list) {
+    case 800:
+    case 806:
+      tip = kTips[0];
+      break;
+    case 801:
+    case 807:
+      tip = kTips[1];
+      break;
+    case 802:
+    case 808:
+      tip = kTips[2];
+      break;
+    case 803:
+      tip = kTips[3];
+      break;
+    case 804:
+      tip = kTips[4];
+      break;
+    case 805:
+    case 809:
+      tip = kTips[5];
+      break;
+    case 812:
+      tip = kTips[8];
+      break;
+    case 814:
+      tip = kTips[9];
+      break;
+    default:
+      tip = kTips[7];
+      break;
+  }
+  std::memcpy(v, tip, sizeof(double[3]));
+}
+
+// Writes the window position of a channel's hot spots (the motion's and, when the current time
+// is on a key holding the channel, the key's).
+void PlaceHotSpots(QVObject* obj, int channel, const double centre[3]) {
+  QVMotion& m = obj->motion;
+  auto place = [centre](QVHotSpot* h) {
+    if (!h) return;
+    h->centre_x = centre[0];
+    h->centre_y = centre[1];
+    h->centre_z = centre[2];
+  };
+  if (m.channel_hotspots) place(&m.channel_hotspots[channel]);
+  if (KeyHoldsChannel(obj, channel) && m.keys[iFrame_Key_Num].channel_hotspots) {
+    place(&m.keys[iFrame_Key_Num].channel_hotspots[channel]);
+  }
+}
+
+// The filled square at the active channel's hot spot with the edit tool's letter, and the
+// hollow square around the current hot spot. Window coordinates of the view.
+void DrawHotSpotMarkers(const ViewRecord* view, const QVObject* obj) {
+  const int channel = std::clamp(obj->motion.active_channel, 0, QV_CHANNELS - 1);
+  const double ox = view->viewport_x, oy = view->viewport_y;
+  if (obj->motion.channel_hotspots && !((obj->motion.hidden_channels >> channel) & 1u)) {
+    const QVHotSpot& h = obj->motion.channel_hotspots[channel];
+    const double x = h.centre_x - ox, y = h.centre_y - oy;
+    glColor3dv(dChannel_Colors[channel]);
+    glBegin(GL_QUADS);  // clockwise: the front faces of this view
+    glVertex2d(x - 4, y - 4);
+    glVertex2d(x - 4, y + 4);
+    glVertex2d(x + 4, y + 4);
+    glVertex2d(x + 4, y - 4);
+    glEnd();
+    static constexpr char kToolLetters[4][2] = {"M", "R", "S", "P"};
+    DrawViewText(kToolLetters[channel / 3], x + 6, y - 4, 0);
+  }
+  if (const QVHotSpot* current = worldView.current_hotspot) {
+    const double x = current->centre_x - ox, y = current->centre_y - oy;
+    glColor3d(1, 1, 0.2);
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(x - 6, y - 6);
+    glVertex2d(x + 6, y - 6);
+    glVertex2d(x + 6, y + 6);
+    glVertex2d(x - 6, y + 6);
+    glEnd();
+  }
+}
+
+// The rotation of the object's axes in window space, row-major with unit rows: the eye object
+// keeps the window's axes, any other object shows its own world rotation.
+void AxesRotation(QVObject* obj, bool eye, double gl[16]) {
+  std::memset(gl, 0, sizeof(double[16]));
+  gl[0] = gl[5] = gl[10] = gl[15] = 1;
   if (eye) return;
   QVMatrix m;
   GetFilteredWorldMatrix(obj, m);
-  double gl[16] = {};
   for (int r = 0; r < 3; ++r) {
     const double len = std::sqrt(m[r][0] * m[r][0] + m[r][1] * m[r][1] + m[r][2] * m[r][2]);
-    for (int c = 0; c < 3; ++c) gl[r * 4 + c] = len > 0 ? m[r][c] / len : (r == c ? 1 : 0);
+    if (!(len > 0) || !std::isfinite(len)) continue;
+    for (int c = 0; c < 3; ++c) gl[r * 4 + c] = m[r][c] / len;
   }
-  gl[15] = 1;
-  glMultMatrixd(gl);
 }
 
 void DrawController(ViewRecord* view, QVObject* obj) {
@@ -163,19 +266,29 @@ void DrawController(ViewRecord* view, QVObject* obj) {
   }
   glCallList(805);
   glScaled(0.95, 0.95, 0.95);
-  LoadAxesRotation(obj, eye);
+  double rotation[16];
+  AxesRotation(obj, eye, rotation);
+  glMultMatrixd(rotation);
   int groups[2];
   ShownGroups(obj->motion.active_channel, groups);
   for (int group : groups) {
     for (int channel = group * 3; channel < group * 3 + 3; ++channel) {
       if ((obj->motion.hidden_channels >> channel) & 1u) continue;
+      const unsigned list = ChannelList(eye, channel);
       glColor3dv(dChannel_Colors[channel]);
       glLineStipple(1, KeyHoldsChannel(obj, channel) ? 0xFFFF : 0xA8A8);
-      glCallList(ChannelList(eye, channel));
+      glCallList(list);
+      double tip[3], at[3] = {view->viewport_x + cx, view->viewport_y + cy, 0};
+      ChannelTip(list, tip);
+      for (int a = 0; a < 2; ++a) {
+        for (int k = 0; k < 3; ++k) at[a] += 0.95 * r * tip[k] * rotation[k * 4 + a];
+      }
+      PlaceHotSpots(obj, channel, at);
     }
   }
   glPopMatrix();
   glDisable(GL_LINE_STIPPLE);
+  if (active) DrawHotSpotMarkers(view, obj);
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ struct WorldViewRuntime {
   float* pixel_colours = nullptr;
   int32_t pixel_width = 0;
   int32_t pixel_height = 0;
+  // The hot spot being worked on (set by the world view's input handling), or null.
+  const struct QVHotSpot* current_hotspot = nullptr;
   // Markers of the objects drawn so far this frame, drawn together by FlushMarkers.
   std::vector<PendingMarker> markers;
 };

@@ -471,3 +471,34 @@ TEST_F(WorldViewTest, ShadedObjectsShowTheirSurfaceColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldViewTest, ControllerPlacesChannelHotSpotsAndMarksTheActiveOne) {
+  QVObject* obj = AddNull(0, 0, 0, 1);
+  Activate(obj);
+  const double colours[3][3] = {{0.9, 0.2, 0.2}, {0.2, 0.9, 0.2}, {0.2, 0.2, 0.9}};
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 3; ++k) dChannel_Colors[c][k] = colours[c][k];
+  iDraw_Controller = 1;
+  view->state.world.view_type = QV_VIEW_FRONT;
+  Draw();
+  Look();
+  const double origin[3] = {0, 0, 0};
+  const auto [ox, oy] = Projected(origin);
+  const QVHotSpot* spots = obj->motion.channel_hotspots;
+  ASSERT_NE(spots, nullptr);
+  // Identity rotation: the x and y axes end 0.95 of the 100-pixel radius from the centre.
+  EXPECT_NEAR(spots[0].centre_x, ox + 95, 0.51);
+  EXPECT_NEAR(spots[0].centre_y, oy, 0.51);
+  EXPECT_NEAR(spots[1].centre_x, ox, 0.51);
+  EXPECT_NEAR(spots[1].centre_y, oy + 95, 0.51);
+  // Channel 0 is active: a filled square in its colour at its hot spot.
+  EXPECT_TRUE(Near(PixelAt(ox + 95 - 2, oy + 2), 0.9, 0.2, 0.2));
+  EXPECT_EQ(iFrame_Key_Num, 0);
+  EXPECT_EQ(iActive_Key_Time, 1);  // the one key lies at frame 0
+  for (auto& colour : dChannel_Colors)
+    for (double& v : colour) v = 0;
+}
+
+}  // namespace
