@@ -62,7 +62,8 @@ bool BuildGlyphLists(unsigned base, int pixel_size) {
                       FT_Set_Pixel_Sizes(face, 0, pixel_size) == 0;
   const int fallback_advance = pixel_size * 6 / 10;
   int advance = fallback_advance;
-  for (unsigned c = 1; c < 256; ++c) {
+  // List 0 cannot exist, so the host font has no glyph for character 0.
+  for (unsigned c = base == 0 ? 1 : 0; c < 256; ++c) {
     if (loaded && FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0 &&
         face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
       CompileGlyph(base + c, face->glyph);

@@ -1,5 +1,6 @@
 // Bitmap glyph lists rasterised with FreeType from DejaVu Sans Mono, and the world view's text
-// drawing. Lists base+1 .. base+255 hold the glyphs of characters 1-255 (Latin-1).
+// drawing. Lists base .. base+255 hold the glyphs of characters 0-255 (Latin-1); list 0 cannot
+// exist, so at base 0 character 0 has none.
 #pragma once
 
 #include <cstdint>

@@ -247,7 +247,8 @@ bool ComputeElement(QVObject* obj, ViewElement* e) {
 }
 
 // Makes the object's element at view->elements[element_count]; false when it has none.
-bool MakeElement(ViewRecord* view, QVObject* obj, bool* failed) {
+// `previous_eye` is the element the object the view looks through had last frame.
+bool MakeElement(ViewRecord* view, QVObject* obj, const ViewElement& previous_eye, bool* failed) {
   if (obj->appearance == 0 && !HandlerAccess(obj, 5, 1)) return false;
   if (!GrowElements(view, std::max(view->element_count + 1, qv->object_count))) {
     *failed = true;
@@ -257,6 +258,7 @@ bool MakeElement(ViewRecord* view, QVObject* obj, bool* failed) {
   const bool object_view = view->state.world.view_type == QV_VIEW_OBJECT;
   if (object_view && IsActive(obj)) {
     // The view looks through this object: it keeps the element it had.
+    *e = previous_eye;
     e->index = view->element_count;
   } else {
     ViewElement fresh{};
@@ -318,10 +320,15 @@ void DrawObjectByAppearance(QVObject* obj) {
 }
 
 bool DrawWorldHierarchy(ViewRecord* view) {
+  ViewElement previous_eye{};
+  const QVListItem* active_entry = qv->object_list.active_item;
+  for (int32_t i = 0; i < view->element_count && view->elements; ++i) {
+    if (view->elements[i].entry == active_entry) previous_eye = view->elements[i];
+  }
   view->element_count = 0;
   bool failed = false;
   for (QVObject* obj = qv->root; obj;) {
-    const bool made = MakeElement(view, obj, &failed);
+    const bool made = MakeElement(view, obj, previous_eye, &failed);
     if (failed) return false;
     if (made) DrawObjectByAppearance(obj);
     obj = NextInHierarchy(obj, true);

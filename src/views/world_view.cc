@@ -205,8 +205,9 @@ int SetupWorldView(ViewRecord* view) {
   } else if (session.view_reset == 1) {
     SetViewportDefaults(view);
     ResetWorldViewValues(view);
-    view->initialised = 0;
   }
+  // A new set-up may come with a new rendering context: init runs again before the next draw.
+  view->initialised = 0;
   worldView.grid_list_valid = false;
   return SizePixelBuffers(view) ? 0 : 1;
 }

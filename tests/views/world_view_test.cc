@@ -502,3 +502,58 @@ TEST_F(WorldViewTest, ControllerPlacesChannelHotSpotsAndMarksTheActiveOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldViewTest, SetUpFollowsTheViewResetState) {
+  struct Case {
+    int32_t reset, layout_scene;
+    int32_t view_type, viewport_height;  // expected
+    int32_t reset_after;
+  };
+  const Case cases[] = {
+      {1, 0, QV_VIEW_PERSP, kHeight - 34, 1},
+      {2, 1, QV_VIEW_TOP, kHeight - 34, 2},  // loaded with the host scene: navigation stays
+      {2, 0, QV_VIEW_PERSP, kHeight - 34, 1},
+      {0, 0, QV_VIEW_TOP, 7, 0},  // nothing set
+  };
+  for (const Case& c : cases) {
+    view->state.world.view_type = QV_VIEW_TOP;
+    view->viewport_height = 7;
+    view->initialised = 1;
+    worldView.grid_list_valid = true;
+    session.view_reset = c.reset;
+    iLayout_Scene = c.layout_scene;
+    EXPECT_EQ(SetupWorldView(view), 0);
+    EXPECT_EQ(view->state.world.view_type, c.view_type) << "state " << c.reset;
+    EXPECT_EQ(view->viewport_height, c.viewport_height) << "state " << c.reset;
+    EXPECT_EQ(session.view_reset, c.reset_after);
+    EXPECT_EQ(view->initialised, 0);
+    EXPECT_FALSE(worldView.grid_list_valid);
+  }
+  iLayout_Scene = 0;
+  EXPECT_EQ(view->draw, DrawWorldView);
+  EXPECT_EQ(view->state.world.grid_extent, 5);
+  EXPECT_EQ(view->state.world.persp_heading, -18.0);
+}
+
+TEST_F(WorldViewTest, ObjectViewKeepsTheElementOfTheObjectItLooksThrough) {
+  QVObject* eye = AddNull(0, 0, -5, 1);
+  AddNull(0, 0, 0, 1);
+  Activate(eye);
+  Draw();  // Persp: the eye object is projected
+  ASSERT_EQ(view->element_count, 2);
+  const ViewElement before = view->elements[0];
+  view->state.world.view_type = QV_VIEW_OBJECT;
+  Draw();
+  ASSERT_EQ(view->element_count, 2);
+  EXPECT_EQ(view->elements[0].entry, eye->list_item);
+  for (int a = 0; a < 3; ++a) EXPECT_EQ(view->elements[0].centre[a], before.centre[a]);
+  // The other object lies straight ahead: the middle of the view.
+  EXPECT_NEAR(view->elements[1].centre[0], kWidth / 2.0, 1e-6);
+  EXPECT_NEAR(view->elements[1].centre[1], 34 + (kHeight - 34) / 2.0, 1e-6);
+  EXPECT_GT(view->elements[1].centre[2], 0.0);  // in front of the eye, not behind it
+  EXPECT_LT(view->elements[1].centre[2], 1.0);
+}
+
+}  // namespace
