@@ -406,6 +406,13 @@ TEST_F(WorldViewTest, BadInputDrawsWithoutGLErrors) {
   }
   EXPECT_EQ(camera->motion.current[6], 1.0);
   EXPECT_EQ(camera->motion.current[8], 1.0);
+  // Boxes only while the separator bar is dragged, and for a fast redraw (asked once).
+  qv->world_area.flag = 1;
+  Draw();
+  qv->world_area.flag = 0;
+  worldView.fast_redraw = true;
+  Draw();
+  EXPECT_FALSE(worldView.fast_redraw);
   // Zero-sized viewport and zero scale.
   view->viewport_width = view->viewport_height = 0;
   view->state.world.ortho_scale = 0;
@@ -473,6 +480,29 @@ TEST_F(WorldViewTest, ShadedObjectsShowTheirSurfaceColour) {
 }  // namespace
 
 namespace {
+
+TEST_F(WorldViewTest, CameraViewLooksThroughTheCamera) {
+  QVObject* cube = AddCube(0, 5);
+  Activate(cube);
+  QVObject* camera = CreateSceneObject(QV_TYPE_CAMERA, "camera");
+  Place(camera, 0, 1, -6, 5);
+  camera->motion.current[6] = 2.0;  // zoom
+  camera->motion.current[7] = camera->motion.current[8] = 1.0;
+  qv->active_camera = camera;
+  view->state.world.view_type = QV_VIEW_CAMERA;
+  Draw();
+  Look();
+  EXPECT_EQ(objCamera, camera);
+  EXPECT_NEAR(2 * std::atan(1 / view->state.world.projection[5]) * 180 / kPi, ZoomAngle(2.0), 1e-9);
+  // The cube straight ahead (a little below the eye) fills the middle of the view.
+  const double centre[3] = {0, 0, 0};
+  const auto [x, y] = Projected(centre);
+  EXPECT_EQ(x, kWidth / 2);
+  EXPECT_LT(y, 34 + (kHeight - 34) / 2);
+  const auto c = PixelAt(x, y);
+  EXPECT_GT(c.r, c.g + 25) << c.r << "," << c.g << "," << c.b;  // the red front face
+  objCamera = nullptr;
+}
 
 TEST_F(WorldViewTest, ControllerPlacesChannelHotSpotsAndMarksTheActiveOne) {
   QVObject* obj = AddNull(0, 0, 0, 1);
