@@ -333,6 +333,7 @@ void DrawLoop(benchmark::State& state, bool evaluate) {
   std::vector<QVListItem*> selected = BuildDrawingRig(objects);
   ViewRecord* view = qv->world_area.first_view;
   iInterface_Active = 1;
+  iPlay = evaluate ? 1 : 0;  // frames are played, as the playback passes play them
   ForgetLastFrameTime();
   Perform_Frame(qv->root, 24.0);
   view->draw(view);  // init: glyph and controller lists are built once, here
@@ -347,6 +348,7 @@ void DrawLoop(benchmark::State& state, bool evaluate) {
   }
   state.counters["elements"] = view->element_count;
   iInterface_Active = 0;
+  iPlay = 0;
   FreeDrawingRig(view, selected);
 }
 
