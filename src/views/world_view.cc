@@ -153,6 +153,8 @@ bool DrawObjects(ViewRecord* view) {
     FlushMarkers();
     if (!drawn) return false;
     if (active->appearance != 1 && !HandlerAccess(active, 4, 0x100)) DrawActiveBoxDotted(active);
+  } else {
+    view->element_count = 0;  // nothing drawn: nothing to pick
   }
   return true;
 }
@@ -214,6 +216,8 @@ int SetupWorldView(ViewRecord* view) {
 
 void InitWorldView(ViewRecord* view) noexcept {
   if (!view) return;
+  glMatrixMode(GL_MODELVIEW);  // the lights are placed in the view's own space
+  glLoadIdentity();
   SetLights();
   glFrontFace(GL_CW);
   glCullFace(GL_BACK);

@@ -587,3 +587,17 @@ TEST_F(WorldViewTest, ObjectViewKeepsTheElementOfTheObjectItLooksThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldViewTest, WithoutAnActiveObjectNothingIsLeftToPick) {
+  QVObject* obj = AddNull(0, 0, 0, 1);
+  Activate(obj);
+  Draw();
+  ASSERT_EQ(view->element_count, 1);
+  qv->object_list.active_item = nullptr;
+  Draw();
+  EXPECT_EQ(view->element_count, 0);
+}
+
+}  // namespace
