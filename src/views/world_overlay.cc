@@ -361,18 +361,21 @@ void DrawControllers(ViewRecord* view) {
   if (active) draw(active);
 }
 
+void FormatStatusLine(char* out, size_t size, double rate) {
+  if (iPlay_Mode == 1) {
+    std::snprintf(out, size, "Frame %d  %s", iCurrent, cInfo_Text);
+  } else {
+    std::snprintf(out, size, "Frame %d   FPS %2.1f/%2.1f  %s", iCurrent, rate, dFPS, cInfo_Text);
+  }
+}
+
 void DrawStatusLine(const ViewRecord* view) {
   (void)view;
   char text[kInfoTextSize + 64];
-  if (iPlay_Mode == 1) {
-    std::snprintf(text, sizeof text, "Frame %d  %s", iCurrent, cInfo_Text);
-  } else {
-    const double rate = worldView.has_last_frame ? EffectiveFrameRate(dFPS, worldView.last_frame,
-                                                                      iCurrent, iIn, iOut, iPlay)
-                                                 : dFPS;
-    std::snprintf(text, sizeof text, "Frame %d   FPS %2.1f/%2.1f  %s", iCurrent, rate, dFPS,
-                  cInfo_Text);
-  }
+  const double rate = worldView.has_last_frame ? EffectiveFrameRate(dFPS, worldView.last_frame,
+                                                                    iCurrent, iIn, iOut, iPlay)
+                                               : dFPS;
+  FormatStatusLine(text, sizeof text, rate);
   worldView.last_frame = iCurrent;
   worldView.has_last_frame = true;
   glColor3d(0.25, 0.25, 0.25);

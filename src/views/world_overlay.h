@@ -3,6 +3,7 @@
 // 800-814 the controllers are drawn with.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tovarin/object.h"
@@ -22,6 +23,10 @@ void DrawControllers(ViewRecord* view);
 // set).
 double ObjectControllerSize(const QVObject* obj);
 void SetObjectControllerSize(QVObject* obj, double size);
+
+// The status line: "Frame %d  %s" in play mode 1, else "Frame %d   FPS %2.1f/%2.1f  %s" with
+// `rate` and dFPS; the text is cInfo_Text.
+void FormatStatusLine(char* out, size_t size, double rate);
 
 // "Frame %d ..." at the lower left, the channel-mode label at the lower right, and the frame
 // around the viewport while the world pane has the input.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -20,6 +21,7 @@
 #include "views/gl_fixture.h"
 #include "views/glyphs.h"
 #include "views/world_grid.h"
+#include "views/world_overlay.h"
 #include "views/world_projection.h"
 #include "views/world_view.h"
 
@@ -598,6 +600,42 @@ TEST_F(WorldViewTest, WithoutAnActiveObjectNothingIsLeftToPick) {
   qv->object_list.active_item = nullptr;
   Draw();
   EXPECT_EQ(view->element_count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StatusLine, ShowsTheRateOutsidePlayMode1) {
+  std::snprintf(cInfo_Text, kInfoTextSize, "%s", "Moved");
+  iCurrent = 7;
+  char text[400];
+  iPlay_Mode = 1;
+  FormatStatusLine(text, sizeof text, 12.0);
+  EXPECT_STREQ(text, "Frame 7  Moved");
+  iPlay_Mode = 0;
+  FormatStatusLine(text, sizeof text, 12.0);
+  EXPECT_STREQ(text, "Frame 7   FPS 12.0/24.0  Moved");
+  cInfo_Text[0] = 0;
+  iCurrent = 0;
+}
+
+TEST_F(WorldViewTest, TheActiveViewIsFramedInCyanOrInRedForWholeMotionMode) {
+  QVObject* obj = AddNull(0, 0, 0, 1);
+  Activate(obj);
+  const int mid = 34 + (kHeight - 34) / 2;
+  Draw();
+  EXPECT_FALSE(Near(PixelAt(0, mid), 0, 1, 1));
+  iActive_View = 3;
+  Draw();
+  Look();
+  EXPECT_TRUE(Near(PixelAt(0, mid), 0, 1, 1));
+  EXPECT_TRUE(ColourNear(kWidth - 2, mid, 1, 0, 1, 1));
+  EXPECT_TRUE(ColourNear(kWidth / 2 + 50, kHeight - 2, 1, 0, 1, 1));
+  obj->motion.motion_options |= 0x4;
+  Draw();
+  EXPECT_TRUE(Near(PixelAt(0, mid), 1, 0.05, 0.05));
+  iActive_View = 0;
 }
 
 }  // namespace
