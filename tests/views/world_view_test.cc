@@ -15,6 +15,7 @@
 #include "core/globals.h"
 #include "core/session_state.h"
 #include "model/hierarchy.h"
+#include "model/motion.h"
 #include "model/objects.h"
 #include "model/workspace.h"
 #include "tovarin/qvtools.h"
@@ -636,6 +637,52 @@ TEST_F(WorldViewTest, TheActiveViewIsFramedInCyanOrInRedForWholeMotionMode) {
   Draw();
   EXPECT_TRUE(Near(PixelAt(0, mid), 1, 0.05, 0.05));
   iActive_View = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldViewTest, MotionPathIsColouredByTheRangeAndMarksTheKeys) {
+  QVObject* obj = AddNull(0, 0, 0, 0);
+  Activate(obj);
+  QVMotion& m = obj->motion;
+  auto* keys = static_cast<QVKey*>(std::realloc(m.keys, 2 * sizeof(QVKey)));
+  ASSERT_NE(keys, nullptr);
+  m.keys = keys;
+  keys[1] = keys[0];
+  keys[1].key_hotspot = nullptr;
+  keys[1].channel_hotspots = nullptr;
+  keys[0].value[0] = -2;
+  keys[1].value[0] = 2;
+  keys[0].value[1] = keys[1].value[1] = 1;
+  keys[1].time = 40;
+  keys[1].flags[0] = QV_KEY_LINEAR;
+  m.key_count = 2;
+  UpdateKeys(&m);
+  iIn = 5;
+  iOut = 20;
+  iDraw_Curve = 1;
+  view->state.world.view_type = QV_VIEW_FRONT;
+  view->state.world.ortho_scale = 100;
+  Draw();
+  Look();
+  struct Case {
+    double time, r, g, b;
+  };
+  const Case cases[] = {{2.2, 0.44, 0.78, 0.44},
+                        {11.1, 0.62, 0.62, 0.62},
+                        {33.3, 0.79, 0.55, 0.52},
+                        {0, 1, 1, 0.35},  // the current key
+                        {40, 1, 1, 1}};
+  for (const Case& c : cases) {
+    double p[3];
+    GetWorldPosTime(obj, c.time, p);
+    const auto [x, y] = Projected(p);
+    EXPECT_TRUE(ColourNear(x, y, 1, c.r, c.g, c.b)) << "frame " << c.time;
+  }
+  iIn = 0;
+  iOut = 60;
 }
 
 }  // namespace
