@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libassimp-dev libosmesa6-dev libgl-dev libglu1-mesa-dev
-          libpng-dev libfltk1.3-dev libmuparser-dev libgtest-dev libgmock-dev libbenchmark-dev)
+          libpng-dev libegl-dev libgl1-mesa-dri libfreetype-dev fonts-dejavu-core
+          libfltk1.3-dev libmuparser-dev libgtest-dev libgmock-dev libbenchmark-dev)
 
 install_missing() {
   local missing=()

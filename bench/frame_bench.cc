@@ -25,6 +25,12 @@
 // 5. The arms themselves are not animated.
 //
 // Each reports the time per object (per arm for the IK rig) and frame.
+//
+// BM_DrawWorld/N: one repaint of the world view (800 x 566 pixels, Persp, llvmpipe through an
+// EGL surfaceless context) of the chains of BM_PerformFrame at frame 24, each null given a
+// unit box so that it draws its bounding box (appearance 1), with the grid, the controllers of
+// every 100th object (selected) and of the active first object, and the status line.
+// BM_FrameAndDraw/N: Perform_Frame of the next frame plus that repaint, as a played frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,12 +41,17 @@
 #include <vector>
 
 #include "anim/frame.h"
+#include "core/session_state.h"
 #include "model/hierarchy.h"
+#include "model/hierarchy_walk.h"
 #include "model/motion.h"
 #include "model/named_lists.h"
 #include "model/objects.h"
 #include "model/workspace.h"
 #include "core/globals.h"
+#include "tovarin/qvtools.h"
+#include "views/gl_fixture.h"
+#include "views/world_view.h"
 
 namespace {
 
@@ -251,5 +262,104 @@ void BM_PerformFrameIK(benchmark::State& state) {
   FreeWorkspace();
 }
 BENCHMARK(BM_PerformFrameIK)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// A unit box (8 points, no polygons) for a null, so that it has a bounding box to draw.
+void GiveUnitBox(QVObject* obj) {
+  auto* g = static_cast<QVGeometry*>(std::calloc(1, sizeof(QVGeometry)));
+  if (!g) std::abort();
+  g->point_count = 8;
+  g->points = static_cast<double(*)[3]>(std::calloc(8, sizeof(double[3])));
+  g->world_points = static_cast<double(*)[3]>(std::calloc(8, sizeof(double[3])));
+  g->point_values = static_cast<float*>(std::calloc(8, sizeof(float)));
+  g->surface_count = 1;
+  g->surfaces = static_cast<QVSurface*>(std::calloc(1, sizeof(QVSurface)));
+  if (!g->points || !g->world_points || !g->point_values || !g->surfaces) std::abort();
+  for (int i = 0; i < 8; ++i) {
+    for (int a = 0; a < 3; ++a) {
+      const double v = (i >> a) & 1 ? 0.1 : -0.1;
+      g->points[i][a] = g->world_points[i][a] = g->box[i][a] = g->world_box[i][a] = v;
+    }
+  }
+  obj->geometry = g;
+}
+
+// The drawing rig: chains, boxes, every 100th object selected, the first one active.
+std::vector<QVListItem*> BuildDrawingRig(int objects) {
+  qv->world_area.width = 800;
+  qv->world_area.height = 600;
+  session.view_reset = 1;
+  if (SetupWorldView(qv->world_area.first_view) != 0) std::abort();
+  BuildChains(objects, 1u, false);
+  std::vector<QVListItem*> selected;
+  QVListItem* tail = &sSelected_Objects;
+  int index = 0;
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true), ++index) {
+    GiveUnitBox(obj);
+    obj->appearance = 1;
+    if (index % 100 == 0) {
+      auto* entry = static_cast<QVListItem*>(std::calloc(1, sizeof(QVListItem)));
+      if (!entry) std::abort();
+      entry->object = obj;
+      tail->next = entry;
+      tail = entry;
+      selected.push_back(entry);
+    }
+  }
+  qv->object_list.active_item = qv->root->list_item;
+  iDraw_Controller = 1;
+  iDraw_Curve = 0;
+  return selected;
+}
+
+void FreeDrawingRig(ViewRecord* view, std::vector<QVListItem*>& selected) {
+  sSelected_Objects.next = nullptr;
+  for (QVListItem* entry : selected) std::free(entry);
+  qv->object_list.active_item = nullptr;
+  std::free(view->elements);
+  view->elements = nullptr;
+  FreeWorkspace();
+  ReleaseWorldViewBuffers();
+  worldView = WorldViewRuntime{};
+}
+
+void DrawLoop(benchmark::State& state, bool evaluate) {
+  views_test::GLContext gl(800, 600);
+  if (!gl.ready()) {
+    state.SkipWithError("no EGL surfaceless context");
+    return;
+  }
+  const int objects = static_cast<int>(state.range(0));
+  if (AllocateWorkspace() != 0) std::abort();
+  std::vector<QVListItem*> selected = BuildDrawingRig(objects);
+  ViewRecord* view = qv->world_area.first_view;
+  iInterface_Active = 1;
+  iPlay = evaluate ? 1 : 0;  // frames are played, as the playback passes play them
+  ForgetLastFrameTime();
+  Perform_Frame(qv->root, 24.0);
+  view->draw(view);  // init: glyph and controller lists are built once, here
+  int frame = 24;
+  for (auto _ : state) {
+    if (evaluate) {
+      frame = frame + 1 == static_cast<int>(kFrames) ? 0 : frame + 1;
+      iCurrent = frame;
+      Perform_Frame(qv->root, frame);
+    }
+    view->draw(view);
+  }
+  state.counters["elements"] = view->element_count;
+  iInterface_Active = 0;
+  iPlay = 0;
+  FreeDrawingRig(view, selected);
+}
+
+void BM_DrawWorld(benchmark::State& state) {
+  DrawLoop(state, false);
+}
+BENCHMARK(BM_DrawWorld)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FrameAndDraw(benchmark::State& state) {
+  DrawLoop(state, true);
+}
+BENCHMARK(BM_FrameAndDraw)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
