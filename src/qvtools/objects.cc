@@ -3,6 +3,8 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "alloc.h"
 #include "geometry.h"
@@ -20,20 +22,46 @@ platform::SlabPool& Records() {
 }
 
 // Every named record under its name, for QV_ForEachRecordNamed.
-std::unordered_multimap<std::string, QVObject*>& Named() {
-  static std::unordered_multimap<std::string, QVObject*> named;
+using NameIndex = std::unordered_map<std::string, std::unordered_set<QVObject*>>;
+
+NameIndex& Named() {
+  static NameIndex named;
   return named;
 }
 
+// The name each record is indexed under (a module may have written over the record's own).
+std::unordered_map<const QVObject*, std::string>& KeyOf() {
+  static std::unordered_map<const QVObject*, std::string> keys;
+  return keys;
+}
+
 void Unname(QVObject* object) {
-  if (!object->name) return;
-  auto [first, last] = Named().equal_range(object->name);
-  for (auto it = first; it != last; ++it) {
-    if (it->second == object) {
-      Named().erase(it);
-      return;
-    }
+  auto key = KeyOf().find(object);
+  if (key == KeyOf().end()) return;
+  auto found = Named().find(key->second);
+  if (found != Named().end()) {
+    found->second.erase(object);
+    if (found->second.empty()) Named().erase(found);
   }
+  KeyOf().erase(key);
+}
+
+// Indexes object under name; false when memory ran out (nothing changed then).
+bool IndexName(QVObject* object, const char* name) {
+  try {
+    std::string key(name);
+    std::string& slot = KeyOf()[object];
+    try {
+      Named()[key].insert(object);
+    } catch (const std::bad_alloc&) {
+      KeyOf().erase(object);
+      return false;
+    }
+    slot = std::move(key);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 // Renames and frees so far, and the record of the last one (see record_changes.h).
@@ -83,11 +111,9 @@ int32_t QV_ObjectRename(QVObject* object, const char* name) noexcept {
     if (!copy) return 0;
     std::memcpy(copy, name, size);
   }
-  // A name written directly into the record is not in the index; its entry goes on its own.
   qvtools::Unname(object);
-  try {
-    if (copy) qvtools::Named().emplace(copy, object);
-  } catch (const std::bad_alloc&) {
+  if (copy && !qvtools::IndexName(object, copy)) {
+    if (object->name) qvtools::IndexName(object, object->name);  // the old name stays
     std::free(copy);
     return 0;
   }
@@ -114,9 +140,10 @@ void QV_FreeObject(QVObject** slot) noexcept {
 void QV_ForEachRecordNamed(const char* name, void (*visit)(QVObject*, void*), void* data) noexcept {
   if (!name || !visit) return;
   try {
-    auto [first, last] = qvtools::Named().equal_range(name);
-    for (auto it = first; it != last; ++it) {
-      if (it->second->name && std::strcmp(it->second->name, name) == 0) visit(it->second, data);
+    auto found = qvtools::Named().find(name);
+    if (found == qvtools::Named().end()) return;
+    for (QVObject* object : found->second) {
+      if (object->name && std::strcmp(object->name, name) == 0) visit(object, data);
     }
   } catch (const std::bad_alloc&) {
     // the key could not be made: nothing is visited
