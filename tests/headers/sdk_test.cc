@@ -134,6 +134,8 @@ const std::vector<Typed>& TypedFunctions() {
       QV_TYPED(ClickHotSpot, QVClickHotSpotFunc),
       QV_TYPED(UpdateQVInterface, QVUpdateQVInterfaceFunc),
       QV_TYPED(UpdateGLWindows, QVUpdateGLWindowsFunc),
+      QV_TYPED(GetViewportInfo, QVGetViewportInfoFunc),
+      QV_TYPED(DrawQVImage, QVDrawQVImageFunc),
       QV_TYPED(CheckSetting, QVCheckSettingFunc),
       QV_TYPED(Perform_Frame, QVPerform_FrameFunc),
       QV_TYPED(EndeffPos, QVEndeffPosFunc),
