@@ -105,6 +105,7 @@ class GlChild final : public Fl_Gl_Window {
  public:
   GlChild(DesktopViewWindow* owner, int x, int y, int w, int h)
       : Fl_Gl_Window(x, y, w, h), owner_(owner) {}
+  ~GlChild() override;
   int handle(int event) override;
   void draw() override;
   bool in_draw = false;
@@ -125,10 +126,19 @@ class DesktopViewWindow final : public ChildWindow {
     panel->end();
   }
 
+  // The GL window goes with its panel, or here when the plug-in destroys the view window
+  // first; either way its destruction sends HOST_MSG_DESTROY once.
   ~DesktopViewWindow() override {
-    Send(HOST_MSG_DESTROY, 0, 0);
+    if (!window_) return;
     if (auto* panel = window_->parent()) panel->remove(window_);
     delete window_;
+  }
+
+  void WindowGone() {
+    if (!window_) return;
+    Send(HOST_MSG_DESTROY, 0, 0);
+    window_ = nullptr;
+    has_context_ = false;
   }
 
   bool OpenDeviceContext() override {
@@ -154,6 +164,7 @@ class DesktopViewWindow final : public ChildWindow {
   }
 
   bool SetPixelFormat(int index, const PixelFormatDescriptor&) override {
+    if (!window_) return false;
     if (index < 1 || index > kModeCount || !Fl_Gl_Window::can_do(kModes[index - 1])) return false;
     if (format_) return index == format_;
     format_ = index;
@@ -178,7 +189,7 @@ class DesktopViewWindow final : public ChildWindow {
   }
 
   bool CreateContext() override {
-    if (!format_) return false;
+    if (!format_ || !window_) return false;
     window_->show();
     Fl::flush();
     if (!window_->shown()) return false;
@@ -188,7 +199,7 @@ class DesktopViewWindow final : public ChildWindow {
   }
 
   bool MakeCurrent() override {
-    if (!has_context_ || !window_->shown()) return false;
+    if (!has_context_ || !window_ || !window_->shown()) return false;
     window_->make_current();
     return true;
   }
@@ -198,24 +209,28 @@ class DesktopViewWindow final : public ChildWindow {
 
   // Inside FLTK's own draw the buffers are swapped by FLTK when the draw returns.
   void SwapBuffers() override {
-    if (has_context_ && !window_->in_draw) window_->swap_buffers();
+    if (has_context_ && window_ && !window_->in_draw) window_->swap_buffers();
   }
 
-  Rect ClientRect() override { return {0, 0, window_->w(), window_->h()}; }
+  Rect ClientRect() override { return window_ ? Rect{0, 0, window_->w(), window_->h()} : Rect{}; }
 
   Rect WindowRect() override {
+    if (!window_) return {};
     int left = window_->x_root();
     int top = window_->y_root();
     return {left, top, left + window_->w(), top + window_->h()};
   }
 
   void Move(int32_t x, int32_t y, int32_t width, int32_t height) override {
+    if (!window_) return;
     bool resized = width != window_->w() || height != window_->h();
     window_->resize(x, y, std::max(width, 1), std::max(height, 1));
     if (resized) Send(HOST_MSG_SIZE, 0, PackPoint(window_->w(), window_->h()));
   }
 
-  void Show() override { window_->show(); }
+  void Show() override {
+    if (window_) window_->show();
+  }
 
   Point CursorPos() override {
     int x = 0, y = 0;
@@ -231,7 +246,9 @@ class DesktopViewWindow final : public ChildWindow {
 
   void SetCapture() override {}  // FLTK sends the drag to the window that took the press
   void ReleaseCapture() override {}
-  void SetFocus() override { Fl::focus(window_); }
+  void SetFocus() override {
+    if (window_) Fl::focus(window_);
+  }
   bool KeyDown(int32_t virtual_key) override { return HeldForKey(virtual_key); }
 
   bool ReadPixels(uint8_t* rgb, int32_t width, int32_t height) override {
@@ -298,9 +315,10 @@ class DesktopViewWindow final : public ChildWindow {
   }
 
   void Paint() {
+    if (!window_) return;
     window_->in_draw = true;
     Send(HOST_MSG_PAINT, 0, 0);
-    window_->in_draw = false;
+    if (window_) window_->in_draw = false;
   }
 
  protected:
@@ -310,7 +328,7 @@ class DesktopViewWindow final : public ChildWindow {
   }
 
   void CursorShown(bool visible) override {
-    window_->cursor(visible ? FL_CURSOR_DEFAULT : FL_CURSOR_NONE);
+    if (window_) window_->cursor(visible ? FL_CURSOR_DEFAULT : FL_CURSOR_NONE);
   }
 
  private:
@@ -318,6 +336,10 @@ class DesktopViewWindow final : public ChildWindow {
   int format_ = 0;
   bool has_context_ = false;
 };
+
+GlChild::~GlChild() {
+  owner_->WindowGone();
+}
 
 int GlChild::handle(int event) {
   int handled = owner_->HandleEvent(event);

@@ -28,6 +28,8 @@
 #include "modules/binding.h"
 #include "modules/dispatch.h"
 #include "modules/file_requester.h"
+#include "views/view_icons.h"
+#include "views/view_window.h"
 #include "modules/instance_data.h"
 #include "modules/mode_selector.h"
 #include "modules/publishing.h"

@@ -7,7 +7,7 @@ namespace {
 
 Action Make(ActionKind kind, int line, std::string target = {}, std::string value = {},
             int64_t number = 0, double real = 0.0, std::vector<std::string> paths = {}) {
-  return Action{kind, line, std::move(target), std::move(value), number, real, std::move(paths)};
+  return Action{kind, line, std::move(target), std::move(value), number, real, std::move(paths), {}};
 }
 
 TEST(ParseScript, EachLineBecomesOneAction) {
