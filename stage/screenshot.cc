@@ -50,6 +50,26 @@ bool WritePng(const std::string& path, int32_t width, int32_t height,
   return true;
 }
 
+bool ReadPng(const std::string& path, int32_t* width, int32_t* height, std::vector<uint8_t>* rgb,
+             std::string* error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    *error = "cannot read " + path + ": " + image.message;
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  rgb->resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr)) {
+    *error = "cannot read " + path + ": " + image.message;
+    png_image_free(&image);
+    return false;
+  }
+  *width = static_cast<int32_t>(image.width);
+  *height = static_cast<int32_t>(image.height);
+  return true;
+}
+
 bool WriteScreenshot(HostChildWindow* child, const std::string& path, std::string* error) {
   if (!child || !child->size || !child->read_pixels) {
     *error = "the plug-in has no view window to take a screenshot of";
