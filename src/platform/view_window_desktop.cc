@@ -254,7 +254,9 @@ class DesktopViewWindow final : public ChildWindow {
   bool ReadPixels(uint8_t* rgb, int32_t width, int32_t height) override {
     if (!MakeCurrent()) return false;
     glFinish();
-    glReadBuffer(window_->mode() & FL_DOUBLE ? GL_FRONT : GL_BACK);
+    // The back buffer keeps the last frame after a swap here (Mesa copies on swap); the front
+    // buffer of a window cannot be read back on every X server.
+    glReadBuffer(GL_BACK);
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
