@@ -1,5 +1,8 @@
 #include <algorithm>
 
+#include "core/session_state.h"
+#include "tovarin/motion.h"
+#include "tovarin/object.h"
 #include "view_window_fixture.h"
 
 namespace view_test {
@@ -159,6 +162,67 @@ TEST_F(ViewInputTest, GetViewportInfoReadsTheListAndWorldAreas) {
   for (const Case& c : cases) {
     EXPECT_EQ(GetViewportInfo(c.area, c.item), c.value) << c.area << " " << c.item;
   }
+}
+
+// After a key drag (edit-drag level 2) the cursor comes back where the key is when that is in
+// sight, else where the press was; after any other drag it stays where it is.
+TEST_F(ViewInputTest, TheCursorIsPlacedAfterADragByWhatWasDragged) {
+  CreateViewWindow();
+  QVKey keys[1] = {};
+  QVObject object{};
+  QVListItem item{};
+  item.object = &object;
+  object.motion.keys = keys;
+  object.motion.key_count = 1;
+  object.motion.active_channel = 1;
+  qv->object_list.active_item = &item;
+  graph()->state.graph.time_scale = 6.0;
+  graph()->state.graph.value_scale = 10.0;
+  graph()->viewport_height = 200;
+  world()->viewport_y = 205;
+  const platform::Rect r = viewWindow.window->WindowRect();
+  const platform::Point press{r.left + 7, r.top + 9};
+  const platform::Point elsewhere{r.left + 300, r.top + 40};
+  struct Case {
+    const char* what;
+    int32_t drag_level, active_view;
+    double key_time, key_value;
+    platform::Point want;
+  } cases[] = {
+      {"no key drag: stays", 1, 2, 10, 0, elsewhere},
+      // Key at x = 60 + 10 * 6 = 120, y = 200 / 2 + 5 * 10 = 150: in sight.
+      {"graph key in sight", 2, 2, 10, 5, {r.left + 120, r.bottom - 150}},
+      // y = 100 + 9 * 10 = 190 > world y - 18 = 187: out of sight.
+      {"graph key above the graph", 2, 2, 10, 9, press},
+      {"graph key left of the window", 2, 2, -20, 0, press},
+      {"world pane without a hot-spot drag", 2, 3, 10, 5, press},
+  };
+  for (const Case& c : cases) {
+    session.edit_drag = c.drag_level;
+    iActive_View = c.active_view;
+    keys[0].time = c.key_time;
+    keys[0].value[1] = c.key_value;
+    viewWindow.window->SetCursorPos(elsewhere.x, elsewhere.y);
+    PlaceCursorAfterDrag(r, viewWindow.w1, viewWindow.h1, press.x, press.y);
+    platform::Point at = viewWindow.window->CursorPos();
+    EXPECT_EQ(at.x, c.want.x) << c.what;
+    EXPECT_EQ(at.y, c.want.y) << c.what;
+  }
+  session.edit_drag = 0;
+  qv->object_list.active_item = nullptr;
+}
+
+TEST_F(ViewInputTest, ClosingTheWindowStopsPlaybackAndRepaintsWithDrawingSuppressed) {
+  CreateViewWindow();
+  static int32_t suppressed_seen = -1;
+  world()->draw = [](ViewRecord*) { suppressed_seen = viewWindow.drawing_suppressed; };
+  iPlay = 1;
+  iDraw_All_Viewports = 1;
+  child()->message(child()->self, HOST_MSG_CLOSE);
+  EXPECT_EQ(iPlay, 0);
+  EXPECT_EQ(suppressed_seen, 1);
+  EXPECT_EQ(viewWindow.drawing_suppressed, 0);
+  EXPECT_EQ(iGL_Render, 3);
 }
 
 }  // namespace
