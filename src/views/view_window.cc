@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,12 @@ PixelFormatDescriptor pixelFormat = {
 constexpr const char* kNoDrawing = "The views stay empty; the rest of the workspace works.";
 
 constexpr int32_t kBarHeight = 5;
+// No window side beyond what any OpenGL implementation draws into.
+constexpr int32_t kMaxWindowSide = 16384;
+
+int32_t Clamp(int64_t value, int32_t low, int32_t high) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, low, high));
+}
 constexpr int32_t kWorldMinHeight = 20;
 constexpr int32_t kGraphMinHeight = 34;  // the world view leaves at least this to the graph
 
@@ -68,10 +75,10 @@ void SplitPanesIfUnsized() {
   if (!world || !graph || world->viewport_height > 0) return;
   const ViewRegion& area = qv->world_area;
   if (world->width_ratio <= 0.0) world->width_ratio = 1.0;
-  world->viewport_height = area.height - kGraphMinHeight;
+  world->viewport_height = std::max(area.height - kGraphMinHeight, kWorldMinHeight);
   world->viewport_y = kGraphMinHeight;
   world->viewport_x = 0;
-  world->viewport_width = static_cast<int32_t>(area.width * world->width_ratio);
+  world->viewport_width = area.width;
   graph->viewport_height = world->viewport_y - kBarHeight;
   graph->viewport_x = 0;
   graph->viewport_y = 0;
@@ -246,8 +253,8 @@ void CreateViewWindow() {
   }
   PlaceViewWindow();
   const ViewRegion area = qv ? qv->world_area : ViewRegion{};
-  ownedWindow = platform::MakeViewWindow(parent, area.x + 12, area.y + 6, area.width - 12,
-                                         area.height, ViewWindowProc);
+  ownedWindow = platform::MakeViewWindow(parent, area.x + 12, area.y + 6,
+                                         std::max(area.width - 12, 0), area.height, ViewWindowProc);
   if (!ownedWindow) {
     viewWindow.window = nullptr;
     ShowInfo("Couldn't create window", "The host's panel refused a child window.");
@@ -549,22 +556,24 @@ void PlaceViewWindow() {
   if (!qv) return;
   ViewRegion& area = qv->world_area;
   const ViewRegion& list = qv->list_area;
-  area.x = list.x + list.width + (iInterface_Configuration == 2 ? 0 : 14);
+  // The panel size and the list area are published: any value may come in.
+  const int64_t x = int64_t{list.x} + list.width + (iInterface_Configuration == 2 ? 0 : 14);
+  area.x = Clamp(x, 0, kMaxWindowSide);
   area.y = 46;
-  area.width = iPanel_Size_W - area.x - 18;
-  area.height = iPanel_Size_H - 46 - 90;
-  if (area.width < 0) area.width = 0;
-  if (area.height < 0) area.height = 0;
+  area.width = Clamp(int64_t{iPanel_Size_W} - x - 18, 0, kMaxWindowSide);
+  area.height = Clamp(int64_t{iPanel_Size_H} - 46 - 90, 0, kMaxWindowSide);
   SplitPanesIfUnsized();
   if (ViewRecord* world = WorldView()) {
-    world->viewport_width = static_cast<int32_t>(area.width * world->width_ratio);
+    double width = area.width * world->width_ratio;
+    world->viewport_width = width > 0.0 && width < kMaxWindowSide ? static_cast<int32_t>(width)
+                                                                  : (width > 0.0 ? area.width : 0);
   }
   if (ViewRecord* graph = GraphView()) {
     graph->viewport_width = area.width;
     if (!graph->draw) graph->draw = DrawGraphPaneBackground;
   }
   if (ownedWindow) {
-    ownedWindow->Move(area.x + 12, area.y + 6, area.width - 12, area.height);
+    ownedWindow->Move(area.x + 12, area.y + 6, std::max(area.width - 12, 0), area.height);
     ownedWindow->Send(HOST_MSG_PAINT, 0, 0);
   }
 }

@@ -28,21 +28,25 @@ class DesktopSession : public ::testing::Test {
     if (!std::filesystem::exists(kXvfb)) GTEST_SKIP() << "Xvfb is not installed";
     dir_ = std::filesystem::temp_directory_path() / ("tovarin_desktop_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
-    // A display number of our own: the first one whose socket does not exist.
-    for (int n = 90 + getpid() % 100; n < 400 && display_.empty(); ++n) {
-      if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-        display_ = ":" + std::to_string(n);
-      }
-    }
-    std::string screen = "1400x1100x24";
-    const char* argv[] = {kXvfb,          display_.c_str(), "-screen", "0",
-                          screen.c_str(), "-nolisten",      "tcp",     nullptr};
-    ASSERT_EQ(posix_spawn(&xvfb_, kXvfb, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start on " << display_;
+    // Xvfb picks a free display and writes its number to our pipe once it accepts clients.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    const char* argv[] = {kXvfb,          "-displayfd", "3",   "-screen", "0",
+                          "1400x1100x24", "-nolisten",  "tcp", nullptr};
+    int spawned = posix_spawn(&xvfb_, kXvfb, &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    ASSERT_EQ(spawned, 0);
+    std::string number;
+    char c = 0;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
   }
   void TearDown() override {
     if (xvfb_ > 0) {
