@@ -27,11 +27,11 @@ bool OpenDesktopDisplay() {
   if (fl_display) return true;
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) return false;
-  // fl_open_display() ends the process when it cannot connect; try the connection first.
-  Display* probe = XOpenDisplay(name);
-  if (!probe) return false;
-  XCloseDisplay(probe);
-  fl_open_display();
+  // fl_open_display() ends the process when it cannot connect: connect first and hand FLTK the
+  // connection (closing a probe could make the server reset under the next connection).
+  Display* display = XOpenDisplay(name);
+  if (!display) return false;
+  fl_open_display(display);
   return fl_display != nullptr;
 }
 
