@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace stage {
 
@@ -18,5 +19,12 @@ void* ShowDesktopWindow(const std::string& title, int32_t x, int32_t y, int32_t 
 // the window.
 bool PumpDesktopWindow(void* window);
 void DestroyDesktopWindow(void* window);
+
+// Real input on the desktop, through the X server as a user's would come (xdotool): each call
+// runs one xdotool command line, then lets FLTK deliver the events it caused. False with
+// `*error` when xdotool cannot be run or fails.
+bool DesktopInput(const std::vector<std::string>& arguments, std::string* error);
+// The X key name of a virtual-key code ("a", "Shift_L", "F5"); empty when there is none.
+std::string DesktopKeyName(int32_t virtual_key);
 
 }  // namespace stage

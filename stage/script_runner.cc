@@ -2,6 +2,7 @@
 
 #include "tovarin/object.h"
 #include "tovarin/workspace.h"
+#include "desktop_panel.h"
 #include "screenshot.h"
 
 #include <algorithm>
@@ -142,6 +143,7 @@ ScriptRunner::Step ScriptRunner::Pointer(const Action& a, Panel& panel, std::str
                   {HOST_MSG_RBUTTONDOWN, HOST_MSG_RBUTTONUP, HOST_MK_RBUTTON},
                   {HOST_MSG_MBUTTONDOWN, HOST_MSG_MBUTTONUP, HOST_MK_MBUTTON}};
   const auto& button = kButtons[std::clamp<int64_t>(a.number, 1, 3) - 1];
+  if (panels_.desktop()) return DesktopPointer(a, *child, error);
   int32_t x = a.coords[0], y = a.coords[1];
   child->mouse(child->self, button.down, x, y, button.held);
   if (a.kind == ActionKind::kDrag) {
@@ -159,10 +161,50 @@ ScriptRunner::Step ScriptRunner::Pointer(const Action& a, Panel& panel, std::str
   return Step::kNext;
 }
 
+// On a desktop the pointer is moved by the X server, one xdotool run per step, so that the
+// window sees each event as it would from a hand on the mouse.
+ScriptRunner::Step ScriptRunner::DesktopPointer(const Action& a, HostChildWindow& child,
+                                                std::string* error) {
+  int32_t left = 0, top = 0;
+  if (child.origin) child.origin(child.self, &left, &top);
+  const std::string button = std::to_string(a.number == 2 ? 3 : a.number == 3 ? 2 : 1);
+  auto at = [&](int32_t x, int32_t y) {
+    return std::vector<std::string>{"mousemove", std::to_string(left + x), std::to_string(top + y)};
+  };
+  auto run = [&](std::vector<std::string> args) { return DesktopInput(args, error); };
+  int32_t x = a.coords[0], y = a.coords[1];
+  std::vector<std::string> press = at(x, y);
+  press.insert(press.end(), {"mousedown", button});
+  if (!run(press)) return Step::kFail;
+  if (a.kind == ActionKind::kDrag) {
+    const int32_t x2 = a.coords[2], y2 = a.coords[3];
+    int32_t steps = std::max((std::abs(x2 - x) + 3) / 4, (std::abs(y2 - y) + 3) / 4);
+    for (int32_t i = 1; i <= steps; ++i) {
+      if (!run(at(x + (x2 - x) * i / steps, y + (y2 - y) * i / steps))) return Step::kFail;
+    }
+    x = x2;
+    y = y2;
+  }
+  std::vector<std::string> release = at(x, y);
+  release.insert(release.end(), {"mouseup", button});
+  return run(release) ? Step::kNext : Step::kFail;
+}
+
 ScriptRunner::Step ScriptRunner::Key(const Action& a, Panel& panel, std::string* error) {
   HostChildWindow* child = ViewWindow(panel, error);
   if (!child || !child->key) return Step::kFail;
   int32_t key = static_cast<int32_t>(a.number);
+  if (panels_.desktop()) {
+    std::string name = DesktopKeyName(key);
+    if (name.empty()) {
+      *error = "the key has no name on the desktop";
+      return Step::kFail;
+    }
+    std::vector<std::string> args;
+    if (a.value != "up") args.insert(args.end(), {"keydown", name});
+    if (a.value != "down") args.insert(args.end(), {"keyup", name});
+    return DesktopInput(args, error) ? Step::kNext : Step::kFail;
+  }
   if (a.value != "up") child->key(child->self, HOST_MSG_KEYDOWN, key);
   if (a.value != "down") child->key(child->self, HOST_MSG_KEYUP, key);
   return Step::kNext;

@@ -52,6 +52,7 @@ class ScriptRunner {
   Step Screenshot(const Action& action, Panel& panel, std::string* error);
   Step Pointer(const Action& action, Panel& panel, std::string* error);
   Step Key(const Action& action, Panel& panel, std::string* error);
+  Step DesktopPointer(const Action& action, HostChildWindow& child, std::string* error);
   Step WriteView(const Action& action, std::string* error);
   HostChildWindow* ViewWindow(Panel& panel, std::string* error);
 

@@ -31,6 +31,9 @@
 //                        grid_extent, grid_subdivisions, ortho_scale, persp_zoom, ...), then
 //                        repaint
 //
+// On a desktop, click, drag and key go through the X server (xdotool); headless they are sent to
+// the view window directly.
+//
 // Each handle call of the panel runs actions until one yields. When the script runs out the
 // panel is closed.
 #pragma once

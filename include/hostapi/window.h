@@ -61,6 +61,8 @@ typedef struct HostChildWindow {
   /* Copies the pixels as last drawn into `rgb`: rows top first, 3 bytes a pixel, width x height
    * as `size` says. Returns 1, or 0 when `rgb_size` is too small or nothing can be read. */
   int32_t (*read_pixels)(void* self, uint8_t* rgb, int32_t rgb_size);
+  /* Screen position of the window's top-left pixel (headless: on the virtual screen). */
+  void (*origin)(void* self, int32_t* x, int32_t* y);
 } HostChildWindow;
 
 typedef struct HostNativeWindow {

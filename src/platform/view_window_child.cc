@@ -13,6 +13,7 @@ ChildWindow::ChildWindow(HostNativeWindow* parent, ViewWindowProc proc)
   record_.message = HostMessage;
   record_.pump = HostPump;
   record_.read_pixels = HostReadPixels;
+  record_.origin = HostOrigin;
 }
 
 ChildWindow::~ChildWindow() {
@@ -94,6 +95,12 @@ int32_t ChildWindow::HostReadPixels(void* self, uint8_t* rgb, int32_t rgb_size) 
   int64_t needed = int64_t{r.right} * r.bottom * 3;
   if (!rgb || needed <= 0 || rgb_size < needed) return 0;
   return window->ReadPixels(rgb, r.right, r.bottom) ? 1 : 0;
+}
+
+void ChildWindow::HostOrigin(void* self, int32_t* x, int32_t* y) {
+  Rect r = static_cast<ChildWindow*>(self)->WindowRect();
+  if (x) *x = r.left;
+  if (y) *y = r.top;
 }
 
 bool CanMakeViewWindow(const HostNativeWindow* parent) {

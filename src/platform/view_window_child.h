@@ -49,6 +49,7 @@ class ChildWindow : public ViewWindow {
   static void HostMessage(void* self, uint32_t message);
   static void HostPump(void* self, uint32_t now_ms);
   static int32_t HostReadPixels(void* self, uint8_t* rgb, int32_t rgb_size);
+  static void HostOrigin(void* self, int32_t* x, int32_t* y);
 
   ViewWindowProc proc_;
   HostChildWindow record_{};

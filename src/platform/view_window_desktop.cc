@@ -232,13 +232,17 @@ class DesktopViewWindow final : public ChildWindow {
     if (window_) window_->show();
   }
 
+  // While an event is handled the cursor is where that event happened: events queued behind it
+  // must not show through.
   Point CursorPos() override {
+    if (in_event_) return event_cursor_;
     int x = 0, y = 0;
     Fl::get_mouse(x, y);
     return {x, y};
   }
 
   void SetCursorPos(int32_t x, int32_t y) override {
+    event_cursor_ = {x, y};
     if (!fl_display) return;
     XWarpPointer(fl_display, None, RootWindow(fl_display, fl_screen), 0, 0, 0, 0, x, y);
     XFlush(fl_display);
@@ -271,6 +275,14 @@ class DesktopViewWindow final : public ChildWindow {
   }
 
   int HandleEvent(int event) {
+    in_event_ = true;
+    event_cursor_ = {Fl::event_x_root(), Fl::event_y_root()};
+    int handled = Dispatch(event);
+    in_event_ = false;
+    return handled;
+  }
+
+  int Dispatch(int event) {
     int x = Fl::event_x();
     int y = Fl::event_y();
     switch (event) {
@@ -335,6 +347,8 @@ class DesktopViewWindow final : public ChildWindow {
 
  private:
   GlChild* window_ = nullptr;
+  bool in_event_ = false;
+  Point event_cursor_;
   int format_ = 0;
   bool has_context_ = false;
 };
