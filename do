@@ -7,9 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ pkg-config libassimp-dev libosmesa6-dev libgl-dev libglu1-mesa-dev
-          libpng-dev libegl-dev libgl1-mesa-dri libfreetype-dev fonts-dejavu-core
-          libfltk1.3-dev libmuparser-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ pkg-config libassimp-dev libgl-dev libglu1-mesa-dev libegl-dev
+          libegl-mesa0 libgl1-mesa-dri libx11-dev libfreetype-dev fonts-dejavu-core libpng-dev
+          libfltk1.3-dev libmuparser-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool)
 
 install_missing() {
   local missing=()

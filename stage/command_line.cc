@@ -52,8 +52,9 @@ session options:
   --version N            activation version (default 2)
   --display WxH          display size (default 1280x1024)
   --content DIR          the host's content folder (default: the current directory)
-  --headless             run without a display; for now every session is headless (the
-                         desktop backend comes later), also when DISPLAY is set
+  --headless             run without a display, also when DISPLAY is set (the view window
+                         draws off screen; scripts drive it). Without it the panel shows on
+                         the desktop named by DISPLAY, when there is one
 
 Without a script, the panel stays open until --passes or --frames ends the session, or closes
 at its first handle call when neither is given. Real-time playback follows a virtual clock
@@ -81,7 +82,10 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& args, st
   SessionOptions& s = command.session;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& option = args[i];
-    if (option == "--headless") continue;
+    if (option == "--headless") {
+      s.headless = true;
+      continue;
+    }
     bool takes_value = option == "--plugin" || command.kind != CommandKind::kServers;
     if (!takes_value || option.rfind("--", 0) != 0) {
       *error = "unknown option '" + option + "'";

@@ -229,7 +229,7 @@ HostServices::HostServices(const StageOptions& options, Panels& panels, Problems
   scene_.filename = scene_filename_.empty() ? nullptr : scene_filename_.c_str();
   scene_.framesPerSecond = options.frames_per_second;
 
-  display_.headless = 1;  // the desktop backend comes later
+  display_.headless = options.desktop ? 0 : 1;
   display_.width = options.display_width;
   display_.height = options.display_height;
   display_.font = &kPanelFont;

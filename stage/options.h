@@ -14,6 +14,8 @@ struct StageOptions {
   // Display metrics handed to the plug-in ("Host Display Info", the drawing functions).
   int32_t display_width = 1280;
   int32_t display_height = 1024;
+  // Panels show as FLTK windows on the desktop (the display must be open); otherwise headless.
+  bool desktop = false;
   // The application named by "System ID": HOST_SYSTEM_LAYOUT, _MODELER or _RENDER_NODE.
   uint32_t system_type = HOST_SYSTEM_LAYOUT;
   // Services answered with null, by exact name, so that failure paths can be exercised.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "current.h"
+#include "desktop_panel.h"
 #include "stage.h"
 
 namespace stage {
@@ -274,7 +275,13 @@ std::string DrawCall::Format() const {
   return s.str();
 }
 
-Panels::Panels(const StageOptions& options, Problems& problems) : problems_(problems) {
+int32_t Panel::Int(uint32_t tag) const {
+  auto it = tags.find(tag);
+  return it != tags.end() && it->second.type == HOST_VALUE_INT ? it->second.int_value : 0;
+}
+
+Panels::Panels(const StageOptions& options, Problems& problems)
+    : problems_(problems), desktop_(options.desktop) {
   metrics_.width = options.display_width;
   metrics_.height = options.display_height;
   metrics_.text_height = kTextHeight;
@@ -362,6 +369,11 @@ void Panels::Destroy(HostPanelID id) {
   }
   p->destroyed = true;
   p->closed = true;
+  if (p->desktop_window) {
+    DestroyDesktopWindow(p->desktop_window);  // the plug-in's child window goes with it
+    p->desktop_window = nullptr;
+    p->native.handle = nullptr;
+  }
 }
 
 int32_t Panels::Open(HostPanelID id, int32_t flags) {
@@ -370,12 +382,18 @@ int32_t Panels::Open(HostPanelID id, int32_t flags) {
   p->open = true;
   p->closed = false;  // a closed panel may be opened again
   p->open_flags = flags;
+  if (desktop_ && !p->desktop_window) {
+    p->desktop_window = ShowDesktopWindow(p->title, p->Int(HOST_PAN_X), p->Int(HOST_PAN_Y),
+                                          p->Int(HOST_PAN_W), p->Int(HOST_PAN_H));
+  }
   return 1;
 }
 
 int32_t Panels::Handle(HostPanelID id, int32_t) {
   Panel* p = Find(id);
   if (!p || !p->live()) return -1;
+  if (p->desktop_window && !PumpDesktopWindow(p->desktop_window)) Close(*p);
+  if (!p->live()) return -1;
   int32_t result = on_handle ? on_handle(*p) : 0;
   return p->live() ? result : -1;
 }
@@ -404,13 +422,35 @@ void Panels::Get(HostPanelID id, uint32_t tag, HostValue* value) {
     value->type = HOST_VALUE_NULL;
     return;
   }
+  if (tag == HOST_PAN_WINDOW) {
+    NativeWindow(*p, value);
+    return;
+  }
   auto it = p->tags.find(tag);
   FetchValue(it != p->tags.end() ? it->second : TagValue{}, value);
+}
+
+// A desktop panel's window exists once it is open; a headless panel's record always.
+void Panels::NativeWindow(Panel& panel, HostValue* value) {
+  if (desktop_ && !panel.desktop_window) {
+    value->type = HOST_VALUE_NULL;
+    return;
+  }
+  panel.native.kind = desktop_ ? HOST_WINDOW_FLTK : HOST_WINDOW_HEADLESS;
+  panel.native.handle = panel.desktop_window;
+  panel.native.screen_x = panel.Int(HOST_PAN_X);
+  panel.native.screen_y = panel.Int(HOST_PAN_Y);
+  value->type = HOST_VALUE_POINTER;
+  value->pointer = &panel.native;
 }
 
 void Panels::Set(HostPanelID id, uint32_t tag, const HostValue* value) {
   Panel* p = Find(id);
   if (!p || !value) return;
+  if (tag == HOST_PAN_WINDOW) {
+    problems_.Add("panel \"" + p->title + "\": its window (tag 40) is read only");
+    return;
+  }
   p->tags[tag] = StoreValue(*value);
 }
 

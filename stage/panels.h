@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hostapi/panel.h"
+#include "hostapi/window.h"
 #include "options.h"
 #include "problems.h"
 
@@ -61,7 +62,12 @@ struct Panel {
   int32_t open_flags = 0;
   std::map<uint32_t, TagValue> tags;
   std::vector<Control*> controls;
+  // The panel's native window as the plug-in receives it (tag HOST_PAN_WINDOW); its `child` is
+  // the plug-in's view window while that exists.
+  HostNativeWindow native{};
+  void* desktop_window = nullptr;  // the FLTK window while the panel is open on a desktop
 
+  int32_t Int(uint32_t tag) const;
   bool live() const { return open && !closed && !destroyed; }
 };
 
@@ -89,6 +95,8 @@ class Panels {
   HostPanelServices* services() { return &services_; }
   HostDrawFuncs* draw_funcs() { return &draw_funcs_; }
   const HostDisplayMetrics& metrics() const { return metrics_; }
+  // Desktop: open panels show as windows and hand their FLTK window to the plug-in.
+  bool desktop() const { return desktop_; }
 
   // Called by every handle call on a live panel; returns what handle returns (0 or -1).
   std::function<int32_t(Panel&)> on_handle;
@@ -120,8 +128,10 @@ class Panels {
   int Serial(HostPanelID id) const;
 
  private:
+  void NativeWindow(Panel& panel, HostValue* value);
   Problems& problems_;
   HostDisplayMetrics metrics_{};
+  bool desktop_ = false;
   HostDrawFuncs draw_funcs_{};
   HostPanelServices services_{};
   std::vector<std::unique_ptr<Panel>> panels_;

@@ -2,8 +2,13 @@
 
 #include "tovarin/object.h"
 #include "tovarin/workspace.h"
+#include "desktop_panel.h"
+#include "screenshot.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -103,7 +108,127 @@ ScriptRunner::Step ScriptRunner::Execute(const Action& a, Panel& panel, std::str
     case ActionKind::kClose:
       panels_.Close(panel);
       return Step::kNext;
+    case ActionKind::kScreenshot:
+      return Screenshot(a, panel, error);
+    case ActionKind::kClick:
+    case ActionKind::kDrag:
+      return Pointer(a, panel, error);
+    case ActionKind::kKey:
+      return Key(a, panel, error);
+    case ActionKind::kView:
+      return WriteView(a, error);
   }
+  return Step::kNext;
+}
+
+HostChildWindow* ScriptRunner::ViewWindow(Panel& panel, std::string* error) {
+  HostChildWindow* child = panel.native.child;
+  if (!child) *error = "the panel \"" + Printable(panel.title) + "\" holds no view window";
+  return child;
+}
+
+ScriptRunner::Step ScriptRunner::Screenshot(const Action& a, Panel& panel, std::string* error) {
+  HostChildWindow* child = ViewWindow(panel, error);
+  if (!child) return Step::kFail;
+  return WriteScreenshot(child, a.target, error) ? Step::kNext : Step::kFail;
+}
+
+// A click presses and releases; a drag presses, moves at most 4 pixels a step, releases.
+ScriptRunner::Step ScriptRunner::Pointer(const Action& a, Panel& panel, std::string* error) {
+  HostChildWindow* child = ViewWindow(panel, error);
+  if (!child || !child->mouse) return Step::kFail;
+  static constexpr struct {
+    uint32_t down, up, held;
+  } kButtons[] = {{HOST_MSG_LBUTTONDOWN, HOST_MSG_LBUTTONUP, HOST_MK_LBUTTON},
+                  {HOST_MSG_RBUTTONDOWN, HOST_MSG_RBUTTONUP, HOST_MK_RBUTTON},
+                  {HOST_MSG_MBUTTONDOWN, HOST_MSG_MBUTTONUP, HOST_MK_MBUTTON}};
+  const auto& button = kButtons[std::clamp<int64_t>(a.number, 1, 3) - 1];
+  if (panels_.desktop()) return DesktopPointer(a, *child, error);
+  int32_t x = a.coords[0], y = a.coords[1];
+  child->mouse(child->self, button.down, x, y, button.held);
+  if (a.kind == ActionKind::kDrag) {
+    const int32_t x2 = a.coords[2], y2 = a.coords[3];
+    int32_t steps = std::max((std::abs(x2 - x) + 3) / 4, (std::abs(y2 - y) + 3) / 4);
+    for (int32_t i = 1; i <= steps; ++i) {
+      int32_t sx = x + (x2 - x) * i / steps;
+      int32_t sy = y + (y2 - y) * i / steps;
+      child->mouse(child->self, HOST_MSG_MOUSEMOVE, sx, sy, button.held);
+    }
+    x = x2;
+    y = y2;
+  }
+  child->mouse(child->self, button.up, x, y, 0);
+  return Step::kNext;
+}
+
+// On a desktop the pointer is moved by the X server, one xdotool run per step, so that the
+// window sees each event as it would from a hand on the mouse.
+ScriptRunner::Step ScriptRunner::DesktopPointer(const Action& a, HostChildWindow& child,
+                                                std::string* error) {
+  int32_t left = 0, top = 0;
+  if (child.origin) child.origin(child.self, &left, &top);
+  const std::string button = std::to_string(a.number == 2 ? 3 : a.number == 3 ? 2 : 1);
+  auto at = [&](int32_t x, int32_t y) {
+    return std::vector<std::string>{"mousemove", std::to_string(left + x), std::to_string(top + y)};
+  };
+  auto run = [&](std::vector<std::string> args) { return DesktopInput(args, error); };
+  int32_t x = a.coords[0], y = a.coords[1];
+  std::vector<std::string> press = at(x, y);
+  press.insert(press.end(), {"mousedown", button});
+  if (!run(press)) return Step::kFail;
+  if (a.kind == ActionKind::kDrag) {
+    const int32_t x2 = a.coords[2], y2 = a.coords[3];
+    int32_t steps = std::max((std::abs(x2 - x) + 3) / 4, (std::abs(y2 - y) + 3) / 4);
+    for (int32_t i = 1; i <= steps; ++i) {
+      if (!run(at(x + (x2 - x) * i / steps, y + (y2 - y) * i / steps))) return Step::kFail;
+    }
+    x = x2;
+    y = y2;
+  }
+  std::vector<std::string> release = at(x, y);
+  release.insert(release.end(), {"mouseup", button});
+  return run(release) ? Step::kNext : Step::kFail;
+}
+
+ScriptRunner::Step ScriptRunner::Key(const Action& a, Panel& panel, std::string* error) {
+  HostChildWindow* child = ViewWindow(panel, error);
+  if (!child || !child->key) return Step::kFail;
+  int32_t key = static_cast<int32_t>(a.number);
+  if (panels_.desktop()) {
+    std::string name = DesktopKeyName(key);
+    if (name.empty()) {
+      *error = "the key has no name on the desktop";
+      return Step::kFail;
+    }
+    std::vector<std::string> args;
+    if (a.value != "up") args.insert(args.end(), {"keydown", name});
+    if (a.value != "down") args.insert(args.end(), {"keyup", name});
+    return DesktopInput(args, error) ? Step::kNext : Step::kFail;
+  }
+  if (a.value != "up") child->key(child->self, HOST_MSG_KEYDOWN, key);
+  if (a.value != "down") child->key(child->self, HOST_MSG_KEYUP, key);
+  return Step::kNext;
+}
+
+ScriptRunner::Step ScriptRunner::WriteView(const Action& a, std::string* error) {
+  auto lookup = services_.lookup();
+  auto* workspace = lookup ? static_cast<QVWorkspace*>(lookup("qv")) : nullptr;
+  auto update =
+      lookup ? reinterpret_cast<void (*)(uint32_t)>(lookup("UpdateQVInterface")) : nullptr;
+  ViewRecord* view = workspace ? workspace->world_area.first_view : nullptr;
+  const ViewField* field = FindViewField(a.target);
+  if (!view || !update || !field) {
+    *error = "the plug-in publishes no world view to write";
+    return Step::kFail;
+  }
+  auto* at = reinterpret_cast<unsigned char*>(&view->state.world) + field->offset;
+  if (field->whole) {
+    int32_t v = static_cast<int32_t>(a.number);
+    std::memcpy(at, &v, sizeof v);
+  } else {
+    std::memcpy(at, &a.real, sizeof a.real);
+  }
+  update(0xC000);  // repaint at full quality
   return Step::kNext;
 }
 
@@ -257,7 +382,8 @@ ScriptRunner::Step ScriptRunner::WriteSetting(const Action& a, std::string* erro
       return Step::kFail;
     }
   } else {
-    whole = a.kind == ActionKind::kSetting ? WholeNumber(a.value) : std::optional<int32_t>(a.number);
+    whole =
+        a.kind == ActionKind::kSetting ? WholeNumber(a.value) : std::optional<int32_t>(a.number);
     if (!whole) {
       *error = "'" + Printable(a.value) + "' is not a 32-bit whole number";
       return Step::kFail;

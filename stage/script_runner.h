@@ -49,6 +49,12 @@ class ScriptRunner {
   Step WriteSetting(const Action& action, std::string* error);
   Step SelectObject(const Action& action, std::string* error);
   Control* FindUsable(const Action& action, Panel& panel, std::string* error);
+  Step Screenshot(const Action& action, Panel& panel, std::string* error);
+  Step Pointer(const Action& action, Panel& panel, std::string* error);
+  Step Key(const Action& action, Panel& panel, std::string* error);
+  Step DesktopPointer(const Action& action, HostChildWindow& child, std::string* error);
+  Step WriteView(const Action& action, std::string* error);
+  HostChildWindow* ViewWindow(Panel& panel, std::string* error);
 
   HostServices& services_;
   Panels& panels_;

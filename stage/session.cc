@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "desktop_panel.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -132,6 +134,7 @@ int RunSession(const SessionOptions& options, std::istream& in, std::ostream& ou
   stage_options.system_type = options.system_type;
   stage_options.withheld = options.withheld;
   stage_options.content_folder = options.content_folder;
+  stage_options.desktop = !options.headless && OpenDesktopDisplay();
   stage_options.passes_limit = options.passes;
   stage_options.frames_limit = options.frames;
   // Without a script a limit decides when the session ends; with neither, it ends at once.
@@ -165,6 +168,7 @@ SessionOptions DemoOptions() {
   options.play = 1;
   options.mode = 1;
   options.frames = 48;
+  options.headless = true;  // the demo runs anywhere, display or not
   return options;
 }
 

@@ -26,6 +26,9 @@ struct SessionOptions {
   int32_t display_width = 1280;
   int32_t display_height = 1024;
   std::string content_folder;  // empty: the current directory
+  // Headless even when a display is reachable (--headless). Otherwise the panel shows on the
+  // desktop when DISPLAY names a display that opens.
+  bool headless = false;
 };
 
 // The plug-in beside which the command was built (TOVARIN_DEFAULT_PLUGIN) if it exists, else

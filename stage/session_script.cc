@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstddef>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <optional>
 
 #include "hostapi/services.h"
+#include "tovarin/view.h"
 
 namespace stage {
 namespace {
@@ -153,7 +156,58 @@ constexpr Syntax kSyntax[] = {
     {"close", ActionKind::kClose, 0, "close"},
     {"choose", ActionKind::kChoose, kOneOrMore, "choose PATH... | choose cancel"},
     {"select", ActionKind::kSelect, 1, "select OBJECT"},
+    {"screenshot", ActionKind::kScreenshot, 1, "screenshot FILE.png"},
+    {"click", ActionKind::kClick, kOneOrMore, "click X Y [left|right|middle]"},
+    {"drag", ActionKind::kDrag, kOneOrMore, "drag X1 Y1 X2 Y2 [left|right|middle]"},
+    {"key", ActionKind::kKey, kOneOrMore, "key KEY [down|up]"},
+    {"view", ActionKind::kView, 2, "view FIELD VALUE"},
 };
+
+constexpr std::initializer_list<Word> kButtonWords = {{"left", 1}, {"right", 2}, {"middle", 3}};
+constexpr std::initializer_list<Word> kKeyWords = {
+    {"shift", 0x10}, {"ctrl", 0x11},   {"alt", 0x12},   {"backspace", 0x08}, {"tab", 0x09},
+    {"enter", 0x0D}, {"escape", 0x1B}, {"space", 0x20}, {"pageup", 0x21},    {"pagedown", 0x22},
+    {"end", 0x23},   {"home", 0x24},   {"left", 0x25},  {"up", 0x26},        {"right", 0x27},
+    {"down", 0x28},  {"insert", 0x2D}, {"delete", 0x2E}};
+
+std::optional<int64_t> ParseKey(const std::string& text) {
+  if (text.size() == 1 && std::isalnum(static_cast<unsigned char>(text[0]))) {
+    return std::toupper(static_cast<unsigned char>(text[0]));
+  }
+  if (auto n = ParseWord(text, kKeyWords)) return n;
+  if (text.size() >= 2 && (text[0] == 'f' || text[0] == 'F')) {
+    if (auto f = ParseWhole<int64_t>(text.substr(1), 1, 12)) return 0x6F + *f;
+  }
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data() + 2, end, value, 16);
+    if (ec == std::errc() && ptr == end && value > 0 && value < 256) return value;
+  }
+  return std::nullopt;
+}
+
+// Reads `count` window coordinates and an optional button word after them.
+std::string BuildPointer(const std::vector<Token>& args, size_t count, Action* a,
+                         const std::function<std::string(const std::string&)>& bad) {
+  if (args.size() < count || args.size() > count + 1) {
+    return bad(args.size() < count ? "too few arguments" : "too many arguments");
+  }
+  for (size_t i = 0; i < count; ++i) {
+    auto v = ParseWhole<int32_t>(args[i].text, -32768, 32767);
+    if (!v) return bad("'" + Printable(args[i].text) + "' is not a window pixel coordinate");
+    a->coords.push_back(*v);
+  }
+  a->number = 1;
+  a->target = "left";
+  if (args.size() == count + 1) {
+    auto button = ParseWord(args[count].text, kButtonWords);
+    if (!button) return bad("unknown button '" + Printable(args[count].text) + "'");
+    a->number = *button;
+    a->target = args[count].text;
+  }
+  return {};
+}
 
 // Fills the action from its arguments; the error text when they are wrong.
 std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* a) {
@@ -224,6 +278,47 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
         a->paths.push_back(t.text);
       }
       return {};
+    case ActionKind::kScreenshot:
+      a->target = args[0].text;
+      if (a->target.empty()) return bad("empty file name");
+      return {};
+    case ActionKind::kClick:
+      return BuildPointer(args, 2, a, bad);
+    case ActionKind::kDrag:
+      return BuildPointer(args, 4, a, bad);
+    case ActionKind::kKey: {
+      if (args.size() > 2) return bad("too many arguments");
+      auto key = ParseKey(args[0].text);
+      if (!key) return bad("unknown key '" + Printable(args[0].text) + "'");
+      a->target = args[0].text;
+      a->number = *key;
+      if (args.size() == 2) {
+        if (args[1].text != "down" && args[1].text != "up") {
+          return bad("'" + Printable(args[1].text) + "': down or up");
+        }
+        a->value = args[1].text;
+      }
+      return {};
+    }
+    case ActionKind::kView: {
+      a->target = args[0].text;
+      a->value = args[1].text;
+      const ViewField* field = FindViewField(a->target);
+      if (!field) {
+        return bad("unknown view field '" + Printable(a->target) + "'; one of " + ViewFieldNames());
+      }
+      if (field->whole) {
+        auto v = ParseWhole<int64_t>(a->value, std::numeric_limits<int32_t>::min(),
+                                     std::numeric_limits<int32_t>::max());
+        if (!v) return bad("'" + Printable(a->value) + "' is not a 32-bit whole number");
+        a->number = *v;
+      } else {
+        auto v = ParseReal(a->value);
+        if (!v) return bad("'" + Printable(a->value) + "' is not a finite number");
+        a->real = *v;
+      }
+      return {};
+    }
     case ActionKind::kPass:
     case ActionKind::kClose:
       return {};
@@ -337,11 +432,65 @@ std::string ActionText(const Action& a) {
       if (a.paths.empty()) return text + " cancel";
       for (const std::string& p : a.paths) text += ' ' + (p == "cancel" ? "\"cancel\"" : Quote(p));
       return text;
+    case ActionKind::kScreenshot:
+      return text + ' ' + Quote(a.target);
+    case ActionKind::kClick:
+    case ActionKind::kDrag:
+      for (int32_t c : a.coords) text += ' ' + std::to_string(c);
+      return text + ' ' + a.target;
+    case ActionKind::kKey:
+      return text + ' ' + Quote(a.target) + (a.value.empty() ? "" : ' ' + a.value);
+    case ActionKind::kView:
+      return text + ' ' + Quote(a.target) + ' ' + Quote(a.value);
     case ActionKind::kPass:
     case ActionKind::kClose:
       return text;
   }
   return text;
+}
+
+#define QV_VIEW_FIELD(name, whole) \
+  { #name, offsetof(ViewWorldState, name), whole }
+namespace {
+const ViewField kViewFields[] = {
+    QV_VIEW_FIELD(view_type, true),
+    QV_VIEW_FIELD(flip_mask, true),
+    QV_VIEW_FIELD(grid_unit, false),
+    QV_VIEW_FIELD(ortho_spacing, false),
+    QV_VIEW_FIELD(grid_extent, true),
+    QV_VIEW_FIELD(grid_subdivisions, true),
+    QV_VIEW_FIELD(ortho_scale, false),
+    QV_VIEW_FIELD(second_scale, false),
+    QV_VIEW_FIELD(object_zoom, false),
+    QV_VIEW_FIELD(persp_heading, false),
+    QV_VIEW_FIELD(persp_pitch, false),
+    QV_VIEW_FIELD(persp_bank, false),
+    QV_VIEW_FIELD(persp_zoom, false),
+    QV_VIEW_FIELD(controller_size, false),
+    {"ortho_pan_x", offsetof(ViewWorldState, ortho_pan), false},
+    {"ortho_pan_y", offsetof(ViewWorldState, ortho_pan) + sizeof(double), false},
+    {"ortho_pan_z", offsetof(ViewWorldState, ortho_pan) + 2 * sizeof(double), false},
+    {"persp_centre_x", offsetof(ViewWorldState, persp_centre), false},
+    {"persp_centre_y", offsetof(ViewWorldState, persp_centre) + sizeof(double), false},
+    {"persp_centre_z", offsetof(ViewWorldState, persp_centre) + 2 * sizeof(double), false},
+    {"camera_heading", offsetof(ViewWorldState, camera_rotation), false},
+    {"camera_pitch", offsetof(ViewWorldState, camera_rotation) + sizeof(double), false},
+    {"camera_bank", offsetof(ViewWorldState, camera_rotation) + 2 * sizeof(double), false},
+};
+}  // namespace
+#undef QV_VIEW_FIELD
+
+const ViewField* FindViewField(const std::string& name) {
+  for (const ViewField& f : kViewFields) {
+    if (name == f.name) return &f;
+  }
+  return nullptr;
+}
+
+std::string ViewFieldNames() {
+  std::string names;
+  for (const ViewField& f : kViewFields) names += (names.empty() ? "" : ", ") + std::string(f.name);
+  return names;
 }
 
 Action ModeAction(int32_t mode) {

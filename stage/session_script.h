@@ -18,6 +18,21 @@
 //   close                close the panel
 //   choose PATH...       queue the files chosen in the next file dialog
 //   choose cancel        queue a cancel of the next file dialog
+//   screenshot FILE.png  write the view window as last drawn to a PNG file
+//   click X Y [left|right|middle]   press and release a mouse button at window pixel (X, Y)
+//                        of the view window (origin top left)
+//   drag X1 Y1 X2 Y2 [left|right|middle]   press at (X1, Y1), move in small steps to (X2, Y2),
+//                        release there
+//   key KEY [down|up]    a key on the view window: a letter, a digit, shift, ctrl, alt, left,
+//                        right, up, down, enter, escape, space, tab, delete, insert, home, end,
+//                        pageup, pagedown, backspace, f1-f12 or a code (0x41); without down or
+//                        up it is pressed and released
+//   view FIELD VALUE     write a field of the world view (view_type, flip_mask, grid_unit,
+//                        grid_extent, grid_subdivisions, ortho_scale, persp_zoom, ...), then
+//                        repaint
+//
+// On a desktop, click, drag and key go through the X server (xdotool); headless they are sent to
+// the view window directly.
 //
 // Each handle call of the panel runs actions until one yields. When the script runs out the
 // panel is closed.
@@ -43,7 +58,22 @@ enum class ActionKind {
   kClose,
   kChoose,
   kSelect,
+  kScreenshot,
+  kClick,
+  kDrag,
+  kKey,
+  kView,
 };
+
+// The world view fields a `view` statement may write.
+struct ViewField {
+  const char* name;
+  size_t offset;  // within ViewWorldState
+  bool whole;     // int32; otherwise double
+};
+const ViewField* FindViewField(const std::string& name);
+// The names, for messages: "view_type, flip_mask, ...".
+std::string ViewFieldNames();
 
 struct Action {
   ActionKind kind = ActionKind::kPass;
@@ -54,6 +84,7 @@ struct Action {
                        // setting i...: the value
   double real = 0.0;   // setting d...: the value
   std::vector<std::string> paths;  // choose: the files (none: cancel)
+  std::vector<int32_t> coords;     // click: x, y; drag: x1, y1, x2, y2 (window pixels)
 
   bool operator==(const Action&) const = default;
 };

@@ -95,6 +95,10 @@ int32_t Stage::OnHandle(Panel& panel) {
     return -1;
   }
   if (Stalled(panel)) return -1;
+  // The view window's timers run on the stand-in's clock.
+  if (HostChildWindow* child = panel.native.child; child && child->pump) {
+    child->pump(child->self, services_.now_ms());
+  }
   in_handle_ = true;
   runner_.Run(panel);
   in_handle_ = false;

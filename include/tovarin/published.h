@@ -81,6 +81,12 @@ extern "C" {
 /* The refresh dispatcher (flags QV_REFRESH_...) and the repaint. */
 typedef void (*QVUpdateQVInterfaceFunc)(uint32_t flags);
 typedef void (*QVUpdateGLWindowsFunc)(void);
+/* GetViewportInfo(area, item): area 2 the item list's area, 4 the world area; item 0 width,
+ * 1 height, 2 x, 3 y, 4 x + width, 5 y + height (panel pixels); anything else gives 0. */
+typedef int32_t (*QVGetViewportInfoFunc)(int32_t area, int32_t item);
+/* DrawQVImage(index, x, y, z): draws the fixed icon `index` (0-9) centred on (x, y, z) in the
+ * current projection. */
+typedef void (*QVDrawQVImageFunc)(int32_t index, double x, double y, double z);
 /* CheckSetting(name, value): null when the setting `name` may hold `value` (an int32 setting's
  * value is passed as a double), otherwise a description of what it holds ("a frame rate from
  * 0.001 to 1000"). Settings without a rule take any value of their type. */

@@ -20,6 +20,7 @@ constexpr RowTable kTables[] = {
     AnimRegistryRows,
     FrameRegistryRows,
     PanelRegistryRows,
+    ViewWindowRegistryRows,
     ModuleRegistryRows,
 };
 

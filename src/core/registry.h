@@ -40,6 +40,7 @@ std::span<const RegistryRow> TransformRegistryRows();
 std::span<const RegistryRow> AnimRegistryRows();
 std::span<const RegistryRow> FrameRegistryRows();
 std::span<const RegistryRow> PanelRegistryRows();
+std::span<const RegistryRow> ViewWindowRegistryRows();
 std::span<const RegistryRow> ModuleRegistryRows();
 
 // The workspace's own row of that name (ignoring case; the first match wins), or null: what a

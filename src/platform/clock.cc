@@ -9,7 +9,9 @@ TickSource source = nullptr;
 
 }  // namespace
 
-void SetTickSource(TickSource s) { source = s; }
+void SetTickSource(TickSource s) {
+  source = s;
+}
 
 uint32_t TickMs() {
   if (source) return source();

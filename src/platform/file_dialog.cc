@@ -5,13 +5,17 @@ namespace {
 
 // The desktop chooser comes with the desktop backend, which brings the window toolkit into the
 // plug-in together with the view window; until then no desktop dialog can be shown.
-int DesktopFileDialog(const FileDialogRequest&) { return 0; }
+int DesktopFileDialog(const FileDialogRequest&) {
+  return 0;
+}
 
 FileDialogFunc backend = nullptr;
 
 }  // namespace
 
-void SetFileDialogBackend(FileDialogFunc b) { backend = b; }
+void SetFileDialogBackend(FileDialogFunc b) {
+  backend = b;
+}
 
 int ShowFileDialog(const FileDialogRequest& r, FileDialogFunc host_dialog) {
   if (!r.files || r.files_size < 2 || !r.name || r.name_size < 1) return 0;

@@ -21,7 +21,7 @@ struct FileDialogRequest {
   uint32_t flags = 0;
   char* files = nullptr;  // in: the initial file name; out: the choice
   int32_t files_size = 0;
-  char* name = nullptr;   // in: the initial file name; out: the chosen file's name
+  char* name = nullptr;  // in: the initial file name; out: the chosen file's name
   int32_t name_size = 0;
 };
 

@@ -22,7 +22,9 @@ int DefaultAnswer(unsigned flags) {
 
 }  // namespace
 
-void SetMessageBoxBackend(MessageBoxFunc b) { backend = b; }
+void SetMessageBoxBackend(MessageBoxFunc b) {
+  backend = b;
+}
 
 int MessageBox(const char* caption, const char* text, unsigned flags) {
   if (backend) return backend(caption, text, flags);

@@ -33,6 +33,8 @@ std::string TempFolder() {
   return "/tmp/";
 }
 
-bool ChangeDirectory(const char* path) { return path && *path && chdir(path) == 0; }
+bool ChangeDirectory(const char* path) {
+  return path && *path && chdir(path) == 0;
+}
 
 }  // namespace platform

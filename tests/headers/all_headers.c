@@ -2,6 +2,7 @@
 #include "hostapi/module.h"
 #include "hostapi/services.h"
 #include "hostapi/panel.h"
+#include "hostapi/window.h"
 #include "tovarin/types.h"
 #include "tovarin/view.h"
 #include "tovarin/list.h"

@@ -28,6 +28,8 @@
 #include "modules/binding.h"
 #include "modules/dispatch.h"
 #include "modules/file_requester.h"
+#include "views/view_icons.h"
+#include "views/view_window.h"
 #include "modules/instance_data.h"
 #include "modules/mode_selector.h"
 #include "modules/publishing.h"
@@ -134,6 +136,8 @@ const std::vector<Typed>& TypedFunctions() {
       QV_TYPED(ClickHotSpot, QVClickHotSpotFunc),
       QV_TYPED(UpdateQVInterface, QVUpdateQVInterfaceFunc),
       QV_TYPED(UpdateGLWindows, QVUpdateGLWindowsFunc),
+      QV_TYPED(GetViewportInfo, QVGetViewportInfoFunc),
+      QV_TYPED(DrawQVImage, QVDrawQVImageFunc),
       QV_TYPED(CheckSetting, QVCheckSettingFunc),
       QV_TYPED(Perform_Frame, QVPerform_FrameFunc),
       QV_TYPED(EndeffPos, QVEndeffPosFunc),

@@ -5,7 +5,9 @@
 
 #include "core/registry.h"
 #include "core/setting_rules.h"
+#include "hostapi/window.h"
 #include "stage.h"
+#include "tovarin/workspace.h"
 
 namespace stage {
 namespace {
@@ -16,6 +18,13 @@ double dFPS, dAnim_Clock;
 int64_t iWide;  // named as an int32 but wider
 void* dPointer;
 void PublishedFunction() {}  // stands in for a published function such as inverse_align
+// The workspace with its world view, and the repaints asked for.
+QVWorkspace workspace;
+ViewRecord worldView;
+std::vector<uint32_t> refreshes;
+void RecordRefresh(uint32_t flags) {
+  refreshes.push_back(flags);
+}
 
 struct Published {
   const char* name;
@@ -35,6 +44,8 @@ const Published kPublished[] = {
     {"inverse_align", reinterpret_cast<void*>(&PublishedFunction), HOST_NAME_FUNCTION, 0},
     {"iModule", &iOut, HOST_NAME_UNKNOWN, 0},  // answered by a module's look-up
     {"CheckSetting", reinterpret_cast<void*>(&CheckSetting), HOST_NAME_FUNCTION, 0},
+    {"qv", &workspace, HOST_NAME_VALUE, 8},
+    {"UpdateQVInterface", reinterpret_cast<void*>(&RecordRefresh), HOST_NAME_FUNCTION, 0},
 };
 
 void* TestLookup(const char* name) {
@@ -288,6 +299,75 @@ TEST_F(StalledRunnerTest, AWaitForFramesThatNeverComeEnds) {
   EXPECT_EQ(stage_.problems()[0],
             "script line 1: frames 1: no frame shown in 5 passes (is playback running?); closing "
             "the panel");
+}
+
+// What the script sends to the plug-in's view window, as the window record receives it.
+struct Sent {
+  uint32_t message;
+  int32_t x, y;
+  uint32_t buttons_or_key;
+  bool operator==(const Sent&) const = default;
+};
+std::vector<Sent> sent;
+void SentMouse(void*, uint32_t message, int32_t x, int32_t y, uint32_t buttons) {
+  sent.push_back({message, x, y, buttons});
+}
+void SentKey(void*, uint32_t message, int32_t key) {
+  sent.push_back({message, 0, 0, static_cast<uint32_t>(key)});
+}
+
+TEST_F(ScriptRunnerTest, PointerAndKeyActionsReachTheViewWindow) {
+  HostValue v{};
+  v.type = HOST_VALUE_POINTER;
+  pan_->get(panel_, HOST_PAN_WINDOW, &v);
+  ASSERT_EQ(v.type, HOST_VALUE_POINTER);
+  auto* native = static_cast<HostNativeWindow*>(v.pointer);
+  EXPECT_EQ(native->kind, HOST_WINDOW_HEADLESS);
+  HostChildWindow child{};
+  child.mouse = SentMouse;
+  child.key = SentKey;
+  native->child = &child;
+  sent.clear();
+  Queue("click 5 6 right\ndrag 10 10 19 10\nkey a\nkey shift down\n");
+  EXPECT_EQ(Handle(), -1);
+  const std::vector<Sent> want = {{HOST_MSG_RBUTTONDOWN, 5, 6, HOST_MK_RBUTTON},
+                                  {HOST_MSG_RBUTTONUP, 5, 6, 0},
+                                  {HOST_MSG_LBUTTONDOWN, 10, 10, HOST_MK_LBUTTON},
+                                  // At most 4 pixels a step: 9 pixels take 3 steps.
+                                  {HOST_MSG_MOUSEMOVE, 13, 10, HOST_MK_LBUTTON},
+                                  {HOST_MSG_MOUSEMOVE, 16, 10, HOST_MK_LBUTTON},
+                                  {HOST_MSG_MOUSEMOVE, 19, 10, HOST_MK_LBUTTON},
+                                  {HOST_MSG_LBUTTONUP, 19, 10, 0},
+                                  {HOST_MSG_KEYDOWN, 0, 0, 'A'},
+                                  {HOST_MSG_KEYUP, 0, 0, 'A'},
+                                  {HOST_MSG_KEYDOWN, 0, 0, HOST_VK_SHIFT}};
+  EXPECT_EQ(sent, want);
+  EXPECT_TRUE(stage_.problems().empty());
+  native->child = nullptr;
+}
+
+TEST_F(ScriptRunnerTest, PointerActionsWithoutAViewWindowFail) {
+  Queue("click 5 6\n");
+  EXPECT_EQ(Handle(), -1);
+  ASSERT_EQ(stage_.problems().size(), 1u);
+  EXPECT_EQ(stage_.problems()[0],
+            "script line 1: click 5 6 left: the panel \"Main\" holds no view window");
+}
+
+TEST_F(ScriptRunnerTest, ViewStatementsWriteTheWorldViewAndAskForARepaint) {
+  Bind(ss_);
+  workspace.world_area.first_view = &worldView;
+  worldView = ViewRecord{};
+  refreshes.clear();
+  Queue("view persp_zoom 2.5\nview view_type 4\nview ortho_pan_y -3\n");
+  EXPECT_EQ(Handle(), -1);
+  EXPECT_EQ(worldView.state.world.persp_zoom, 2.5);
+  EXPECT_EQ(worldView.state.world.view_type, 4);
+  EXPECT_EQ(worldView.state.world.ortho_pan[1], -3.0);
+  EXPECT_EQ(worldView.state.world.ortho_pan[0], 0.0);
+  EXPECT_EQ(refreshes, (std::vector<uint32_t>{0xC000, 0xC000, 0xC000}));
+  EXPECT_TRUE(stage_.problems().empty());
+  workspace.world_area.first_view = nullptr;
 }
 
 }  // namespace

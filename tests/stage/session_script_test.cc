@@ -7,7 +7,14 @@ namespace {
 
 Action Make(ActionKind kind, int line, std::string target = {}, std::string value = {},
             int64_t number = 0, double real = 0.0, std::vector<std::string> paths = {}) {
-  return Action{kind, line, std::move(target), std::move(value), number, real, std::move(paths)};
+  return Action{kind,   line, std::move(target), std::move(value),
+                number, real, std::move(paths),  {}};
+}
+
+Action Pointer(ActionKind kind, std::vector<int32_t> coords, const char* button, int64_t number) {
+  Action a = Make(kind, 1, button, {}, number);
+  a.coords = std::move(coords);
+  return a;
 }
 
 TEST(ParseScript, EachLineBecomesOneAction) {
@@ -38,6 +45,16 @@ TEST(ParseScript, EachLineBecomesOneAction) {
       // written as escapes; written back, always as escapes.
       {"set Name \"abc\r\"", Make(ActionKind::kSet, 1, "Name", "abc\r")},
       {"set Name \"tab\tbed\"", Make(ActionKind::kSet, 1, "Name", "tab\tbed")},
+      {"screenshot \"out dir/view.png\"", Make(ActionKind::kScreenshot, 1, "out dir/view.png")},
+      {"click 10 20", Pointer(ActionKind::kClick, {10, 20}, "left", 1)},
+      {"click 10 -3 right", Pointer(ActionKind::kClick, {10, -3}, "right", 2)},
+      {"drag 1 2 3 4 middle", Pointer(ActionKind::kDrag, {1, 2, 3, 4}, "middle", 3)},
+      {"key a", Make(ActionKind::kKey, 1, "a", {}, 'A')},
+      {"key shift down", Make(ActionKind::kKey, 1, "shift", "down", 0x10)},
+      {"key f5 up", Make(ActionKind::kKey, 1, "f5", "up", 0x74)},
+      {"key 0x6B", Make(ActionKind::kKey, 1, "0x6B", {}, 0x6B)},
+      {"view view_type 3", Make(ActionKind::kView, 1, "view_type", "3", 3)},
+      {"view persp_zoom 2.5", Make(ActionKind::kView, 1, "persp_zoom", "2.5", 0, 2.5)},
       {"set \"a\\0b\" \"\\x01\\x7F\\x4\"",
        Make(ActionKind::kSet, 1, std::string("a\0b", 3), "\x01\x7f\\x4")},
   };
@@ -89,6 +106,26 @@ TEST(ParseScript, ErrorsNameTheLineAndTheFault) {
       {"set \"\" 2", "line 2: empty control name (set CONTROL VALUE)"},
       {"select \"\"", "line 2: empty object name (select OBJECT)"},
       {"choose", "line 2: too few arguments (choose PATH... | choose cancel)"},
+      {"screenshot", "line 2: too few arguments (screenshot FILE.png)"},
+      {"click 10", "line 2: too few arguments (click X Y [left|right|middle])"},
+      {"click 10 20 left 4", "line 2: too many arguments (click X Y [left|right|middle])"},
+      {"click 10 y",
+       "line 2: 'y' is not a window pixel coordinate (click X Y [left|right|middle])"},
+      {"click 1 2 thumb", "line 2: unknown button 'thumb' (click X Y [left|right|middle])"},
+      {"drag 1 2 3", "line 2: too few arguments (drag X1 Y1 X2 Y2 [left|right|middle])"},
+      {"drag 1 2 3 99999",
+       "line 2: '99999' is not a window pixel coordinate (drag X1 Y1 X2 Y2 [left|right|middle])"},
+      {"key hyper", "line 2: unknown key 'hyper' (key KEY [down|up])"},
+      {"key a sideways", "line 2: 'sideways': down or up (key KEY [down|up])"},
+      {"view zoom 2",
+       "line 2: unknown view field 'zoom'; one of view_type, flip_mask, "
+       "grid_unit, ortho_spacing, grid_extent, grid_subdivisions, ortho_scale, "
+       "second_scale, object_zoom, persp_heading, persp_pitch, persp_bank, "
+       "persp_zoom, controller_size, ortho_pan_x, ortho_pan_y, ortho_pan_z, "
+       "persp_centre_x, persp_centre_y, persp_centre_z, camera_heading, "
+       "camera_pitch, camera_bank (view FIELD VALUE)"},
+      {"view view_type 2.5", "line 2: '2.5' is not a 32-bit whole number (view FIELD VALUE)"},
+      {"view persp_zoom inf", "line 2: 'inf' is not a finite number (view FIELD VALUE)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -1,0 +1,81 @@
+// Sessions of the real plug-in driving its view window through a script, headless.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "screenshot.h"
+#include "session.h"
+
+namespace stage {
+namespace {
+
+struct Picture {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  int Grey(int32_t x, int32_t row) const { return rgb[(static_cast<size_t>(row) * width + x) * 3]; }
+};
+
+Picture Load(const std::string& path) {
+  Picture p;
+  std::string error;
+  EXPECT_TRUE(ReadPng(path, &p.width, &p.height, &p.rgb, &error)) << error;
+  return p;
+}
+
+class ViewSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("tovarin_view_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  int Run(const std::string& script, std::string* err) {
+    SessionOptions options;
+    options.plugin_path = TOVARIN_PLUGIN_PATH;
+    options.script_path = "-";
+    options.headless = true;
+    std::istringstream in(script);
+    std::ostringstream out, errors;
+    int status = RunSession(options, in, out, errors);
+    *err = errors.str();
+    return status;
+  }
+  std::string File(const char* name) const { return (dir / name).string(); }
+
+  std::filesystem::path dir;
+};
+
+// The default display (1280 x 1024) gives a world area of 1248 x 870 and a window of
+// 1236 x 870; the graph pane is 29 pixels high, the bar above it 5. In window rows (top
+// first) the bar's brightest line (0.85) lies at 870 - 1 - (29 + 4) = 836.
+TEST_F(ViewSession, ScreenshotsShowTheSeparatorBarWhereTheDragLeftIt) {
+  std::string err;
+  int status = Run("pass\nscreenshot " + File("before.png") +
+                       "\ndrag 100 838 100 738\nscreenshot " + File("after.png") + "\nclose\n",
+                   &err);
+  ASSERT_EQ(status, 0) << err;
+  Picture before = Load(File("before.png"));
+  ASSERT_EQ(before.width, 1236);
+  ASSERT_EQ(before.height, 870);
+  EXPECT_NEAR(before.Grey(600, 836), 217, 1);
+  EXPECT_NEAR(before.Grey(600, 836 + 4), 89, 1);
+  Picture after = Load(File("after.png"));
+  EXPECT_NEAR(after.Grey(600, 736), 217, 1) << "the bar moved up by the drag's 100 pixels";
+  EXPECT_NEAR(after.Grey(600, 740), 89, 1);
+  EXPECT_NEAR(after.Grey(600, 800), 64, 1) << "the graph pane grew below it";
+}
+
+TEST_F(ViewSession, AScreenshotThatCannotBeWrittenEndsTheScriptWithItsLine) {
+  std::string err;
+  int status = Run("pass\nscreenshot /nonexistent/dir/x.png\nclose\n", &err);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(err.find("script line 2: screenshot /nonexistent/dir/x.png: cannot write "
+                     "/nonexistent/dir/x.png"),
+            std::string::npos)
+      << err;
+}
+
+}  // namespace
+}  // namespace stage
