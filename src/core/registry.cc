@@ -21,6 +21,7 @@ constexpr RowTable kTables[] = {
     FrameRegistryRows,
     PanelRegistryRows,
     ModuleRegistryRows,
+    HostRegistryRows,
 };
 
 void* RowTarget(const RegistryRow& row) {
