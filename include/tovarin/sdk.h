@@ -23,6 +23,7 @@
 #include "tovarin/dispatch.h"
 #include "tovarin/instance.h"
 #include "tovarin/published.h"
+#include "tovarin/node.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -22,6 +22,7 @@ constexpr RowTable kTables[] = {
     PanelRegistryRows,
     ViewWindowRegistryRows,
     ModuleRegistryRows,
+    HostRegistryRows,
 };
 
 void* RowTarget(const RegistryRow& row) {

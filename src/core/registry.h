@@ -42,6 +42,7 @@ std::span<const RegistryRow> FrameRegistryRows();
 std::span<const RegistryRow> PanelRegistryRows();
 std::span<const RegistryRow> ViewWindowRegistryRows();
 std::span<const RegistryRow> ModuleRegistryRows();
+std::span<const RegistryRow> HostRegistryRows();
 
 // The workspace's own row of that name (ignoring case; the first match wins), or null: what a
 // name is, for those that must not treat a function as a variable.

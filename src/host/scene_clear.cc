@@ -1,5 +1,6 @@
 #include "host/scene_clear.h"
 
+#include "host/handler_nodes.h"
 #include "model/default_camera.h"
 #include "model/item_list.h"
 #include "model/named_lists.h"
@@ -77,6 +78,7 @@ void ClearScene(int full) {
   // The object list's rows and the scene lists point at objects: they go first.
   ReleaseObjectList();
   ClearSceneLists();
+  UnbindNodes(nullptr, keep);
   FreeForest(qv->root, keep);
   FreeForest(qv->items, nullptr);
   qv->root = nullptr;

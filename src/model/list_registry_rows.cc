@@ -1,4 +1,5 @@
 // The lists' functions and the global named lists, published to modules by name.
+#include "host/handler_nodes.h"
 #include "model/dependents.h"
 #include "model/item_list.h"
 #include "model/named_lists.h"

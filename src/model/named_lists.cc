@@ -7,8 +7,7 @@
 #include "core/globals.h"
 
 QVListItem sEnd_Effector_List{}, sGoal_List{}, sCopy_Items{}, sDelete_Items{}, sSave_Items{},
-    sSelected_Items{}, sSelected_Keys{}, sSelected_Objects{}, sObject_Hierarchy{},
-    sObject_List{}, sObject_Nodes{};
+    sSelected_Items{}, sSelected_Keys{}, sSelected_Objects{}, sObject_Hierarchy{}, sObject_List{};
 
 const char* cObject_Hierarchy_Names[kObjectListNames] = {"Hierarchy", nullptr};
 const char* cObject_List_Names[kObjectListNames] = {"Objects", nullptr};
@@ -21,7 +20,7 @@ void RebuildEndEffectorList() {
     if (!IsEndEffector(obj)) continue;
     if (!node) {
       node = NewItemAfter(head, previous);  // `previous` is the chain's last node
-      if (!node) break;      // the message has been shown
+      if (!node) break;                     // the message has been shown
     }
     node->object = obj;
     previous = node;
@@ -62,9 +61,9 @@ void ReleaseGoal(QVObject* obj) {
 }
 
 void ClearNamedLists() {
-  for (QVListItem* list : {&sEnd_Effector_List, &sGoal_List, &sCopy_Items, &sDelete_Items,
-                           &sSave_Items, &sSelected_Items, &sSelected_Keys, &sSelected_Objects,
-                           &sObject_Hierarchy, &sObject_List, &sObject_Nodes}) {
+  for (QVListItem* list :
+       {&sEnd_Effector_List, &sGoal_List, &sCopy_Items, &sDelete_Items, &sSave_Items,
+        &sSelected_Items, &sSelected_Keys, &sSelected_Objects, &sObject_Hierarchy, &sObject_List}) {
     ClearList(&list->next);
   }
 }

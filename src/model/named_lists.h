@@ -6,8 +6,7 @@
 #include "tovarin/object.h"
 
 extern QVListItem sEnd_Effector_List, sGoal_List, sCopy_Items, sDelete_Items, sSave_Items,
-    sSelected_Items, sSelected_Keys, sSelected_Objects, sObject_Hierarchy, sObject_List,
-    sObject_Nodes;
+    sSelected_Items, sSelected_Keys, sSelected_Objects, sObject_Hierarchy, sObject_List;
 
 // Texts shown for sObject_Hierarchy and sObject_List.
 constexpr int kObjectListNames = 2;
@@ -15,7 +14,9 @@ extern const char* cObject_Hierarchy_Names[kObjectListNames];
 extern const char* cObject_List_Names[kObjectListNames];
 
 // An object reaches for a goal as an end effector.
-inline bool IsEndEffector(const QVObject* obj) { return obj->motion.goal != nullptr; }
+inline bool IsEndEffector(const QVObject* obj) {
+  return obj->motion.goal != nullptr;
+}
 
 // Rebuilds sEnd_Effector_List from the hierarchy: every end effector in hierarchy order,
 // reusing the nodes there are and freeing the surplus. Out of memory: message, and the list

@@ -1,5 +1,6 @@
 #include "shell/activation.h"
 
+#include "host/handler_servers.h"
 #include "hostapi/panel.h"
 #include "hostapi/services.h"
 #include "model/default_camera.h"
@@ -177,11 +178,14 @@ void TearDown() {
   session.view_reset = 0;
   // The workspace this activation made is freed by it, whatever a module or script wrote into
   // the published iLoaded_By_Interface; one the handlers made stays for them.
+  // Handler instances still bound to its objects keep it: the last one's destroy frees it.
   if (session.workspace_created) {
     session.workspace_created = 0;
     iLoaded_By_Interface = 0;
-    FreeWorkspace();
-    session.view_reset = 2;
+    if (HandlerInstanceCount() == 0) {
+      FreeWorkspace();
+      session.view_reset = 2;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hostapi/handler.h"
 #include "stage.h"
 
 namespace {
@@ -53,7 +54,8 @@ class Activation : public ::testing::Test {
   }
 
   std::unique_ptr<stage::Stage> host;
-  int handler_table[16] = {};
+  // Big enough for either handler table.
+  alignas(void*) unsigned char handler_table[sizeof(HostDisplacementHandler)] = {};
 };
 
 TEST_F(Activation, ServersAreListedInTableOrder) {
