@@ -14,6 +14,7 @@
 #include "core/session_state.h"
 #include "hostapi/panel.h"
 #include "views/pane_input.h"
+#include "views/world_view.h"
 
 ViewWindowState viewWindow;
 
@@ -234,7 +235,7 @@ void KeyUp(int32_t key) {
 
 void FreeViewInput(ViewRecord* view) {
   if (!view) return;
-  if (view->element_count != 0) std::free(view->elements);
+  std::free(view->elements);  // the world view keeps room beyond the elements drawn
   view->element_count = 0;
   view->elements = nullptr;
   view->mouse = ViewMouse{};
@@ -545,6 +546,7 @@ void ShutdownViewWindow() {
     FreeViewInput(WorldView());
     FreeViewInput(GraphView());
   }
+  ReleaseWorldViewBuffers();
   viewWindow.class_registered = false;
   viewWindow.modifiers = 0;
   viewWindow.bar_valid = 0;

@@ -11,6 +11,7 @@
 #include "core/session_state.h"
 #include "modules/dispatch.h"
 #include "views/glyphs.h"
+#include "views/view_window.h"
 #include "views/world_grid.h"
 #include "views/world_objects.h"
 #include "views/world_overlay.h"
@@ -245,7 +246,7 @@ void InitWorldView(ViewRecord* view) noexcept {
 void DrawWorldView(ViewRecord* view) noexcept {
   if (!view) return;
   if (!view->initialised) InitWorldView(view);
-  if (worldView.drawing_suppressed) {
+  if (viewWindow.drawing_suppressed) {
     Notify(kEventSuppressed);
     glFinish();
     return;

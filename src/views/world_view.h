@@ -20,7 +20,6 @@ struct WorldViewRuntime {
   bool grid_list_valid = false;     // display list 799 holds the current perspective grid
   bool fast_redraw = false;         // the world drag handler asks for a boxes-only repaint
   bool centre_on_active = false;    // the Center toggle: the view follows the active object
-  bool drawing_suppressed = false;  // the view window is closing: notify and flush only
   bool has_last_frame = false;      // the status line's rate knows the previously drawn frame
   int32_t last_frame = 0;
   // The matrices and viewport captured after the projection, for projecting objects.

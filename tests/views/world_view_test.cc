@@ -21,6 +21,7 @@
 #include "tovarin/qvtools.h"
 #include "views/gl_fixture.h"
 #include "views/glyphs.h"
+#include "views/view_window.h"
 #include "views/world_grid.h"
 #include "views/world_overlay.h"
 #include "views/world_projection.h"
@@ -372,7 +373,7 @@ TEST_F(WorldViewTest, AModeDrawingTheViewReplacesTheBuiltInDrawing) {
 TEST_F(WorldViewTest, SuppressedDrawingOnlyNotifiesEvent4) {
   Draw();
   UseMode();
-  worldView.drawing_suppressed = true;
+  viewWindow.drawing_suppressed = 1;
   glClearColor(1, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   Draw();
