@@ -1,5 +1,8 @@
 #include "platform/view_window_child.h"
 
+#include <GL/gl.h>
+
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -118,6 +121,19 @@ std::unique_ptr<ViewWindow> MakeViewWindow(HostNativeWindow* parent, int32_t x, 
   if (!window) return nullptr;
   window->Announce();
   return window;
+}
+
+void ReadCurrentPixelsTopDown(uint8_t* rgb, int32_t width, int32_t height) {
+  GLint alignment = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  std::vector<uint8_t> bottom_up(static_cast<size_t>(width) * height * 3);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+  const size_t row = static_cast<size_t>(width) * 3;
+  for (int32_t y = 0; y < height; ++y) {
+    std::memcpy(rgb + row * y, bottom_up.data() + row * (height - 1 - y), row);
+  }
 }
 
 }  // namespace platform

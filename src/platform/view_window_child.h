@@ -56,6 +56,10 @@ class ChildWindow : public ViewWindow {
   std::map<uint32_t, Timer> timers_;
 };
 
+// Reads width x height pixels of the current context's read buffer as RGB rows, top row first
+// (OpenGL gives them bottom row first).
+void ReadCurrentPixelsTopDown(uint8_t* rgb, int32_t width, int32_t height);
+
 // The backends' constructors, each in its own file.
 std::unique_ptr<ChildWindow> MakeHeadlessViewWindow(HostNativeWindow* parent, int32_t x, int32_t y,
                                                     int32_t width, int32_t height,

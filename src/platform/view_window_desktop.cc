@@ -261,16 +261,7 @@ class DesktopViewWindow final : public ChildWindow {
     // The back buffer keeps the last frame after a swap here (Mesa copies on swap); the front
     // buffer of a window cannot be read back on every X server.
     glReadBuffer(GL_BACK);
-    GLint alignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    std::vector<uint8_t> bottom_up(static_cast<size_t>(width) * height * 3);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-    size_t row = static_cast<size_t>(width) * 3;
-    for (int32_t y = 0; y < height; ++y) {
-      std::memcpy(rgb + row * y, bottom_up.data() + row * (height - 1 - y), row);
-    }
+    ReadCurrentPixelsTopDown(rgb, width, height);
     return true;
   }
 
