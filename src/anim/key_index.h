@@ -156,16 +156,6 @@ class KeyIndex {
     }
     __builtin_prefetch(lane_extras_.next);
   }
-  // Starts loading the segment found last of every channel, so that the channels' reads overlap
-  // instead of waiting one after another.
-  void PrefetchHints() const {
-    for (const ChannelTable& table : tables_) {
-      if (table.count > table.hint) {
-        __builtin_prefetch(segments_.data() + table.offset +
-                           static_cast<size_t>(table.hint) * table.stride);
-      }
-    }
-  }
   // The position of the segment holding t (t not NaN, within the first and last key times) in
   // channel c's table: the first whose end time is not below t, the last when none is. Tries the
   // segment found last, then the next one, before searching.
