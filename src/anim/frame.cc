@@ -183,15 +183,6 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
   WalkOrder& order = FrameWalkOrder();
   static IndexesByPosition indexes;
   OwedMarks owed;
-  // While fusing, an object's world and output steps wait until the next object's motion step
-  // is made, so that the processor can work on both at once: neither reads what the other
-  // writes (the motion step writes its own object and marks only objects after it).
-  QVObject* pending = nullptr;
-  auto finish_pending = [&pending]() {
-    WorldStep(pending);
-    OutputStep(pending);
-    pending = nullptr;
-  };
   size_t position = 0;
   int depth = 0;
   for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true, &depth), ++position) {
@@ -206,9 +197,7 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
     report.handlers |= handler;
     report.interactive |= (obj->motion.motion_options & kInteractiveChannels) != 0;
     if (fusing && EndsFusing(obj)) {
-      // The rest of the frame takes the separate passes from here: the last fused object is
-      // finished first, as it would have been before this one's motion step.
-      if (pending) finish_pending();
+      // The rest of the frame takes the separate passes from here.
       fusing = false;
       report.rest = obj;
     }
@@ -223,11 +212,10 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
     }
     if (fusing) {
       PrefetchWorldStep(order.At(position + 2));
-      if (pending) finish_pending();
-      pending = obj;
+      WorldStep(obj);
+      OutputStep(obj);
     }
   }
-  if (pending) finish_pending();
   order.Finish(position);
   return report;
 }
