@@ -177,7 +177,7 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
   MotionPassReport report{false, false, fuse ? nullptr : qv->root};
   bool fusing = fuse;
   // The key indexes and motion data of the objects a few steps ahead start loading while this
-  // one is evaluated: the index, then the segments its channels move on to. The walk itself goes
+  // one is evaluated. The walk itself goes
   // on from each object after its step, as a handler called in the step may change the
   // hierarchy; what it visits is recorded for the next passes and frames.
   WalkOrder& order = FrameWalkOrder();
@@ -186,8 +186,7 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
   size_t position = 0;
   int depth = 0;
   for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true, &depth), ++position) {
-    indexes.Prefetch(position + 3, 0);
-    indexes.Prefetch(position + 2, 1, time);
+    indexes.Prefetch(position + 3);
     PrefetchForWalk(order.At(position + 3));
     PrefetchMotionStep(order.At(position + 2));
     order.Record(position, obj);
