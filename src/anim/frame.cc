@@ -210,7 +210,6 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
       owed.Pass(obj, depth, marks);
     }
     if (fusing) {
-      PrefetchWorldStep(order.At(position + 2));
       WorldStep(obj);
       OutputStep(obj);
     }
@@ -245,7 +244,6 @@ void WorldPass(QVObject* first, QVObject* target, bool output = false) {
   size_t position = 0;
   for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true), ++position) {
     PrefetchForWalk(order.At(position + 3));
-    PrefetchWorldStep(order.At(position + 2));
     WorldStep(obj);
     if (output) OutputStep(obj);
   }

@@ -56,16 +56,6 @@ inline void PrefetchMotionStep(const QVObject* obj) {
                        offsetof(QVObject, motion.motion_options) + sizeof(uint32_t));
 }
 
-// What the world step reads and writes besides: the local and world matrices and the current
-// values.
-inline void PrefetchWorldStep(const QVObject* obj) {
-  if (!obj) return;
-  walk_prefetch::Range(obj, offsetof(QVObject, motion.world_position),
-                       offsetof(QVObject, motion.spare_matrix));
-  walk_prefetch::Range(obj, offsetof(QVObject, motion.current),
-                       offsetof(QVObject, motion.world));
-}
-
 // The objects in the order the last motion pass visited them.
 class WalkOrder {
  public:
