@@ -177,17 +177,15 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
   MotionPassReport report{false, false, fuse ? nullptr : qv->root};
   bool fusing = fuse;
   // The key indexes and motion data of the objects a few steps ahead start loading while this
-  // one is evaluated. The walk itself goes
-  // on from each object after its step, as a handler called in the step may change the
-  // hierarchy; what it visits is recorded for the next passes and frames.
-  WalkOrder& order = FrameWalkOrder();
+  // one is evaluated. The walk itself goes on from each object after its step, as a handler
+  // called in the step may change the hierarchy; what it visits is recorded for the next frames.
+  static WalkOrder order;
   static IndexesByPosition indexes;
   OwedMarks owed;
   size_t position = 0;
   int depth = 0;
   for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true, &depth), ++position) {
     indexes.Prefetch(position + 3);
-    PrefetchForWalk(order.At(position + 3));
     PrefetchMotionStep(order.At(position + 2));
     order.Record(position, obj);
     const KeyIndex* index = indexes.Find(position, &obj->motion);
@@ -220,11 +218,8 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
 
 // Objects whose channels follow their reference values while the interface is up.
 void InteractiveChannelStep() {
-  const WalkOrder& order = FrameWalkOrder();
   const SubtreeMarkBatch batch;  // a deep chain of such objects marks its descendants once
-  size_t position = 0;
-  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true), ++position) {
-    PrefetchForWalk(order.At(position + 3));
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
     QVMotion& m = obj->motion;
     if (!(m.motion_options & kInteractiveChannels)) continue;
     for (int c = 0; c < QV_CHANNELS; ++c) m.frame_values[c] = m.reference[c];
@@ -240,10 +235,7 @@ void WorldPass(QVObject* first, QVObject* target, bool output = false) {
     ForEachDescendant(target, WorldStep);
     return;
   }
-  const WalkOrder& order = FrameWalkOrder();
-  size_t position = 0;
-  for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true), ++position) {
-    PrefetchForWalk(order.At(position + 3));
+  for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true)) {
     WorldStep(obj);
     if (output) OutputStep(obj);
   }
