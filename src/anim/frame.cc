@@ -178,15 +178,18 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
   bool fusing = fuse;
   // The key indexes and motion data of the objects a few steps ahead start loading while this
   // one is evaluated. The walk itself goes on from each object after its step, as a handler
-  // called in the step may change the hierarchy; what it visits is recorded for the next frames.
-  static WalkOrder order;
+  // called in the step may change the hierarchy; what it visits is recorded for the next passes
+  // and frames.
+  WalkOrder& order = FrameWalkOrder();
   static IndexesByPosition indexes;
   OwedMarks owed;
   size_t position = 0;
   int depth = 0;
   for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true, &depth), ++position) {
-    // Each of these two loads ahead gains about 20% at 10,000 objects (none measurable at 1,000).
+    // The index and motion loads ahead each gain about 20% at 10,000 objects (none measurable
+    // at 1,000).
     indexes.Prefetch(position + 3);
+    PrefetchForWalk(order.At(position + 3));
     PrefetchMotionStep(order.At(position + 2));
     order.Record(position, obj);
     const KeyIndex* index = indexes.Find(position, &obj->motion);
@@ -219,8 +222,11 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
 
 // Objects whose channels follow their reference values while the interface is up.
 void InteractiveChannelStep() {
+  const WalkOrder& order = FrameWalkOrder();
   const SubtreeMarkBatch batch;  // a deep chain of such objects marks its descendants once
-  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
+  size_t position = 0;
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true), ++position) {
+    PrefetchForWalk(order.At(position + 3));
     QVMotion& m = obj->motion;
     if (!(m.motion_options & kInteractiveChannels)) continue;
     for (int c = 0; c < QV_CHANNELS; ++c) m.frame_values[c] = m.reference[c];
@@ -236,7 +242,10 @@ void WorldPass(QVObject* first, QVObject* target, bool output = false) {
     ForEachDescendant(target, WorldStep);
     return;
   }
-  for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true)) {
+  const WalkOrder& order = FrameWalkOrder();
+  size_t position = 0;
+  for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true), ++position) {
+    PrefetchForWalk(order.At(position + 3));
     WorldStep(obj);
     if (output) OutputStep(obj);
   }

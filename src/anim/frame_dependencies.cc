@@ -7,6 +7,7 @@
 
 #include "anim/transform.h"
 #include "anim/update_flags.h"
+#include "anim/walk_prefetch.h"
 #include "model/hierarchy_walk.h"
 #include "model/named_lists.h"
 #include "anim/frame_phase.h"
@@ -22,9 +23,7 @@ namespace {
 constexpr uint32_t kStepBefore = QV_FRAME_CHANNELS_BEFORE;
 constexpr uint32_t kStepAfter = QV_FRAME_CHANNELS_AFTER;
 
-bool Playing() {
-  return iPlay != 0;
-}
+bool Playing() { return iPlay != 0; }
 
 void Reapply(QVObject* obj) {
   SetChannels(obj, kSelectAll, obj->motion.frame_values, 0, 0);
@@ -107,12 +106,16 @@ void ObjectStepHere(QVObject* obj, uint32_t mask) {
   FramePhase(obj, kStepAfter);
 }
 
-// The object step of root and, in hierarchy order, of its whole subtree; *handlers is set when
-// one of them has a handler bound.
-void ObjectStep(QVObject* root, uint32_t mask, bool* handlers) {
+// The object step of root and, in hierarchy order, of its whole subtree. *position counts the
+// objects stepped in the walk this is part of, for loading ahead (see walk_prefetch.h);
+// *handlers is set when one of them has a handler bound.
+void ObjectStep(QVObject* root, uint32_t mask, size_t* position, bool* handlers) {
+  const WalkOrder& order = FrameWalkOrder();
+  PrefetchForWalk(order.At(++*position + 2));
   *handlers |= HasHandler(root);
   ObjectStepHere(root, mask);
-  ForEachDescendant(root, [mask, handlers](QVObject* d) {
+  ForEachDescendant(root, [mask, position, handlers, &order](QVObject* d) {
+    PrefetchForWalk(order.At(++*position + 2));
     *handlers |= HasHandler(d);
     ObjectStepHere(d, mask);
   });
@@ -142,14 +145,18 @@ bool AnyHandlerHearsObjectStep() {
 void CatchUp(uint32_t mask, bool repeat_steps) {
   if (repeat_steps) {
     for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
+      size_t unused = 0;
       bool handlers = false;
-      if (NeedsCatchUp(obj, mask)) ObjectStep(obj, mask, &handlers);
+      if (NeedsCatchUp(obj, mask)) ObjectStep(obj, mask, &unused, &handlers);
     }
     return;
   }
   int depth = 0;
   int stepping_below = -1;  // depth of the object whose subtree is being stepped, or -1
-  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true, &depth)) {
+  const WalkOrder& order = FrameWalkOrder();
+  size_t position = 0;
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true, &depth), ++position) {
+    PrefetchForWalk(order.At(position + 3));
     if (stepping_below >= 0 && depth <= stepping_below) stepping_below = -1;
     if (stepping_below < 0 && NeedsCatchUp(obj, mask)) stepping_below = depth;
     if (stepping_below >= 0) ObjectStepHere(obj, mask);
@@ -226,10 +233,12 @@ bool RunDependencyPass(QVObject* target, uint32_t mask, bool may_leave_marks) {
   if (target) {
     QVObject* top = target;
     while (top->parent) top = top->parent;
-    ObjectStep(top, mask, &handlers);
+    size_t position = 0;
+    ObjectStep(top, mask, &position, &handlers);
   } else {
+    size_t position = 0;
     for (QVObject* top = qv->root; top; top = top->next_sibling) {
-      ObjectStep(top, mask, &handlers);
+      ObjectStep(top, mask, &position, &handlers);
     }
   }
   // After every object has been stepped, with no handler to hear a repeat or change anything,
@@ -239,7 +248,10 @@ bool RunDependencyPass(QVObject* target, uint32_t mask, bool may_leave_marks) {
   goal_index_valid = false;
   if (plain && may_leave_marks) return true;
 
-  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true)) {
+  const WalkOrder& order = FrameWalkOrder();
+  size_t position = 0;
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true), ++position) {
+    PrefetchForWalk(order.At(position + 3));
     obj->eval_flags &= static_cast<uint8_t>(~kEvalFrameMarks);
   }
   return false;

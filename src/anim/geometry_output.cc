@@ -3,6 +3,7 @@
 #include "anim/matrix.h"
 #include "anim/transform.h"
 #include "anim/update_flags.h"
+#include "anim/walk_prefetch.h"
 #include "model/hierarchy_walk.h"
 #include "anim/frame_phase.h"
 #include "modules/dispatch.h"
@@ -130,5 +131,10 @@ void MoveGeometryPoints(QVObject* obj) {
 }
 
 void RunOutputPass(QVObject* first) {
-  for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true)) OutputStep(obj);
+  const WalkOrder& order = FrameWalkOrder();
+  size_t position = 0;
+  for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true), ++position) {
+    PrefetchForWalk(order.At(position + 3));
+    OutputStep(obj);
+  }
 }

@@ -18,3 +18,8 @@ void WalkOrder::Record(size_t position, const QVObject* obj) noexcept {
 void WalkOrder::Finish(size_t count) noexcept {
   if (count < order_.size()) order_.resize(count);
 }
+
+WalkOrder& FrameWalkOrder() {
+  static WalkOrder order;
+  return order;
+}

@@ -1,6 +1,6 @@
-// Loading ahead of the motion pass's hierarchy walk. The walk visits objects by following links,
-// so every object's record would be waited for in turn; instead, the objects in the order the
-// last motion pass visited them serve as addresses to start loading a few steps ahead.
+// Loading ahead of the frame passes' hierarchy walks. Each walk visits objects by following
+// links, so every object's record would be waited for in turn; instead, the objects in the order
+// the last motion pass visited them serve as addresses to start loading a few steps ahead.
 //
 // Those addresses are only ever prefetched (or used as a key), never read through: an entry that
 // went stale since (an object deleted or moved by a handler) costs a useless load and nothing
@@ -25,6 +25,17 @@ inline void Range(const QVObject* obj, size_t begin, size_t end) {
 }
 
 }  // namespace walk_prefetch
+
+// What every pass reads of an object: its links, its flags and its handler. Without it the
+// frame took about 6% longer at 10,000 objects (15% in the median pair of runs, nothing at
+// 1,000), and without the index and motion loads ahead as well 10% longer.
+inline void PrefetchForWalk(const QVObject* obj) {
+  if (!obj) return;
+  walk_prefetch::At(obj, offsetof(QVObject, parent));
+  walk_prefetch::At(obj, offsetof(QVObject, dependents));
+  walk_prefetch::At(obj, offsetof(QVObject, modules));
+  walk_prefetch::At(obj, offsetof(QVObject, motion.update_flags));
+}
 
 // What the motion step reads and writes besides: the frame, current, previous and world values,
 // the key count and flags and the world position (not the spare, reference and offset values or
@@ -56,3 +67,6 @@ class WalkOrder {
  private:
   std::vector<const QVObject*> order_;
 };
+
+// The order shared by the frame passes.
+WalkOrder& FrameWalkOrder();
