@@ -26,9 +26,8 @@ inline void Range(const QVObject* obj, size_t begin, size_t end) {
 
 }  // namespace walk_prefetch
 
-// What every pass reads of an object: its links, its flags and its handler. Without it the
-// frame took about 6% longer at 10,000 objects (15% in the median pair of runs, nothing at
-// 1,000), and without the index and motion loads ahead as well 10% longer.
+// What every pass reads of an object: its links, its flags and its handler. Gains about 6% at
+// 10,000 objects (nothing measurable at 1,000).
 inline void PrefetchForWalk(const QVObject* obj) {
   if (!obj) return;
   walk_prefetch::At(obj, offsetof(QVObject, parent));
