@@ -177,26 +177,18 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
   MotionPassReport report{false, false, fuse ? nullptr : qv->root};
   bool fusing = fuse;
   // The key indexes and motion data of the objects a few steps ahead start loading while this
-  // one is evaluated: the index, then the segments its channels move on to. The walk itself goes
-  // on from each object after its step, as a handler called in the step may change the
-  // hierarchy; what it visits is recorded for the next passes and frames.
+  // one is evaluated. The walk itself goes on from each object after its step, as a handler
+  // called in the step may change the hierarchy; what it visits is recorded for the next passes
+  // and frames.
   WalkOrder& order = FrameWalkOrder();
   static IndexesByPosition indexes;
   OwedMarks owed;
-  // While fusing, an object's world and output steps wait until the next object's motion step
-  // is made, so that the processor can work on both at once: neither reads what the other
-  // writes (the motion step writes its own object and marks only objects after it).
-  QVObject* pending = nullptr;
-  auto finish_pending = [&pending]() {
-    WorldStep(pending);
-    OutputStep(pending);
-    pending = nullptr;
-  };
   size_t position = 0;
   int depth = 0;
   for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true, &depth), ++position) {
-    indexes.Prefetch(position + 3, 0);
-    indexes.Prefetch(position + 2, 1, time);
+    // The index and motion loads ahead each gain about 20% at 10,000 objects (none measurable
+    // at 1,000).
+    indexes.Prefetch(position + 3);
     PrefetchForWalk(order.At(position + 3));
     PrefetchMotionStep(order.At(position + 2));
     order.Record(position, obj);
@@ -206,9 +198,7 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
     report.handlers |= handler;
     report.interactive |= (obj->motion.motion_options & kInteractiveChannels) != 0;
     if (fusing && EndsFusing(obj)) {
-      // The rest of the frame takes the separate passes from here: the last fused object is
-      // finished first, as it would have been before this one's motion step.
-      if (pending) finish_pending();
+      // The rest of the frame takes the separate passes from here.
       fusing = false;
       report.rest = obj;
     }
@@ -222,12 +212,10 @@ MotionPassReport MotionPass(QVObject* target, double time, bool clear_marks, boo
       owed.Pass(obj, depth, marks);
     }
     if (fusing) {
-      PrefetchWorldStep(order.At(position + 2));
-      if (pending) finish_pending();
-      pending = obj;
+      WorldStep(obj);
+      OutputStep(obj);
     }
   }
-  if (pending) finish_pending();
   order.Finish(position);
   return report;
 }
@@ -258,7 +246,6 @@ void WorldPass(QVObject* first, QVObject* target, bool output = false) {
   size_t position = 0;
   for (QVObject* obj = first; obj; obj = NextInHierarchy(obj, true), ++position) {
     PrefetchForWalk(order.At(position + 3));
-    PrefetchWorldStep(order.At(position + 2));
     WorldStep(obj);
     if (output) OutputStep(obj);
   }

@@ -257,7 +257,6 @@ void CalculateMotionFromTables(QVMotion* motion, const KeyIndex* index, double t
     if (tabled) done = EvaluateLanes(*index, tabled, time, no_ease, out);
   }
   if (done == QV_ALL_CHANNELS) return;
-  if (index) index->PrefetchHints();
   for (int c = 0; c < QV_CHANNELS; ++c) {
     if (done >> c & 1) continue;
     // Where EvaluateOne would read more than the motion's own fields, the table may answer.

@@ -435,15 +435,10 @@ const KeyIndex* IndexesByPosition::Find(size_t position, const QVMotion* motion)
   return index;
 }
 
-void IndexesByPosition::Prefetch(size_t position, int stage, double t) const {
+void IndexesByPosition::Prefetch(size_t position) const {
   if (generation_ != generation || position >= entries_.size()) return;
   const KeyIndex* index = entries_[position].index;
-  if (!index) return;
-  if (stage == 0) {
-    index->PrefetchForPlayback();
-  } else {
-    index->PrefetchAdvance(t);
-  }
+  if (index) index->PrefetchForPlayback();
 }
 
 void RebuildKeyIndex(const QVMotion* motion) {

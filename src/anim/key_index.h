@@ -137,16 +137,6 @@ class KeyIndex {
   // next segment when t falls there (as Locate would). Returns the lanes moved.
   uint32_t Advance(uint32_t lanes, double t) const;
   static constexpr uint32_t kNone = UINT32_MAX;
-  // Starts loading the next segment of each lane whose time t lies past its segment, which
-  // Advance is about to read. Reads the lanes only.
-  void PrefetchAdvance(double t) const {
-    for (int c = 0; c < QV_CHANNELS; ++c) {
-      if ((lanes_.ready >> c & 1) && t > lanes_.t1[c] && lane_extras_.next[c] != kNone) {
-        __builtin_prefetch(segment_store_ + lane_extras_.next[c]);
-        __builtin_prefetch(&tables_[c], 1);
-      }
-    }
-  }
   // Starts loading what an evaluation during playback reads of the index: the lanes, the data
   // that decides which channels they may answer for, and the places of the next segments.
   void PrefetchForPlayback() const {
@@ -155,16 +145,6 @@ class KeyIndex {
       __builtin_prefetch(bytes + at);
     }
     __builtin_prefetch(lane_extras_.next);
-  }
-  // Starts loading the segment found last of every channel, so that the channels' reads overlap
-  // instead of waiting one after another.
-  void PrefetchHints() const {
-    for (const ChannelTable& table : tables_) {
-      if (table.count > table.hint) {
-        __builtin_prefetch(segments_.data() + table.offset +
-                           static_cast<size_t>(table.hint) * table.stride);
-      }
-    }
   }
   // The position of the segment holding t (t not NaN, within the first and last key times) in
   // channel c's table: the first whose end time is not below t, the last when none is. Tries the
@@ -236,9 +216,8 @@ class IndexesByPosition {
  public:
   // The index of `motion`, visited at `position`.
   const KeyIndex* Find(size_t position, const QVMotion* motion);
-  // Starts loading what a playback evaluation reads of the index recorded at `position` (stage
-  // 0), or the segments its evaluation at time t will move on to (stage 1, after stage 0).
-  void Prefetch(size_t position, int stage, double t = 0.0) const;
+  // Starts loading what a playback evaluation reads of the index recorded at `position`.
+  void Prefetch(size_t position) const;
 
  private:
   struct Entry {
