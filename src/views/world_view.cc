@@ -255,6 +255,10 @@ void DrawWorldView(ViewRecord* view) noexcept {
   // A viewport without area shows nothing (and has no projection).
   if (view->viewport_width <= 0 || view->viewport_height <= 0) return;
   if (!SizePixelBuffers(view)) return;
+  // The perspective grid is drawn while the projection is set up, through whatever model-view
+  // matrix is current: the previous repaint leaves its window-coordinate one there.
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   if (!Notify(kEventViewport)) {

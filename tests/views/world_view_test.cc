@@ -187,6 +187,22 @@ TEST_F(WorldViewTest, PerspectiveGridHas61LinesEachWayAndTheOriginLinesAreBlack)
   EXPECT_EQ(black, 2);
 }
 
+// A repaint sets every matrix it relies on: whatever the drawing before it left current (the
+// view window's other pane, its separator bar) must not move the grid.
+TEST_F(WorldViewTest, TheGridStaysInPlaceWhateverMatricesWereLeftCurrent) {
+  for (int matrix_mode : {GL_MODELVIEW, GL_PROJECTION}) {
+    SCOPED_TRACE(matrix_mode);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(0.3, 0.2, 0.0);
+    glMatrixMode(matrix_mode);
+    Draw();
+    const double origin[3] = {0, 0, 0};
+    const auto [ox, oy] = Projected(origin);
+    EXPECT_TRUE(ColourNear(ox, oy, 1, 0, 0, 0)) << "origin at " << ox << "," << oy;
+  }
+}
+
 TEST_F(WorldViewTest, GridListIsCompiledOnceAndRebuiltWhenInvalidated) {
   Draw();
   ASSERT_TRUE(glIsList(kPerspectiveGridList));
