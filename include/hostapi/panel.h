@@ -61,6 +61,9 @@ typedef void (*HostPanelMouseFunc)(HostPanelID panel, void* user_data, int32_t q
 #define HOST_CTL_EVENT 14        /* void (*)(HostControl*, void* user_data) */
 #define HOST_CTL_USERDATA 16
 #define HOST_CTL_LABEL 17
+#define HOST_CTL_GL_DRAW 30      /* "OpenGLControl": void (*)(HostControl*, void* user_data), called by
+                                  * the control's draw with its own GL context current; the control
+                                  * shows the frame afterwards */
 
 #define HOST_CTL_FLAG_INVISIBLE 0x200
 

@@ -5,3 +5,5 @@ void CreateItemListView() {}
 void DrawItemListControls() {}
 void FreeItemListView() {}
 void RefreshListView(int32_t) {}
+void ItemListMouse(int32_t, int32_t, int32_t) {}
+void ItemListDrag(int32_t, int32_t, int32_t) {}

@@ -1,0 +1,13 @@
+// The graph pane: the active object's channels as curves over time, below the world pane.
+#pragma once
+
+#include "hostapi/panel.h"
+#include "tovarin/view.h"
+
+// Set-up from the main panel's build: size on first use, callbacks, locator hot spots.
+void SetupGraphView(ViewRecord* view);
+// Events of the main panel's two graph drag buttons (pan and zoom).
+void GraphPanDragEvent(HostControl* control, void* user_data);
+void GraphZoomDragEvent(HostControl* control, void* user_data);
+// Redraws the small glyphs beside the panel's time-line buttons and the time-line labels.
+void DrawTimeLineGlyphs();
