@@ -114,6 +114,16 @@ int RunSession(const SessionOptions& options, std::istream& in, std::ostream& ou
   }
   if (options.mode) actions.push_back(ModeAction(*options.mode));
   if (options.play) actions.push_back(PlayAction(*options.play));
+  if (options.snapshot_after_frames > 0 && !options.snapshot_path.empty()) {
+    Action frames;
+    frames.kind = ActionKind::kFrames;
+    frames.number = options.snapshot_after_frames;
+    actions.push_back(frames);
+    Action screenshot;
+    screenshot.kind = ActionKind::kScreenshot;
+    screenshot.target = options.snapshot_path;
+    actions.push_back(screenshot);
+  }
   if (!options.script_path.empty()) {
     std::string text;
     std::string error;
@@ -169,6 +179,9 @@ SessionOptions DemoOptions() {
   options.mode = 1;
   options.frames = 48;
   options.headless = true;  // the demo runs anywhere, display or not
+  // Playing starts at frame 0, so the 25th frame shown is frame 24.
+  options.snapshot_after_frames = 25;
+  options.snapshot_path = "demo-frame-24.png";
   return options;
 }
 
@@ -177,7 +190,9 @@ int RunDemo(SessionOptions options, std::istream& in, std::ostream& out, std::os
   out << "demo: " << options.plugin_path << ": an arm reaching for a circling goal, played "
       << (options.play.value_or(0) < 0 ? "backward" : "forward") << ", "
       << (options.mode.value_or(0) == 1 ? "every frame" : "in real time") << ", until "
-      << options.frames << " frames were shown (headless)\n";
+      << options.frames << " frames were shown (headless)";
+  if (!options.snapshot_path.empty()) out << "; the world view at frame 24 goes to " << options.snapshot_path;
+  out << '\n';
   return RunSession(options, in, out, err);
 }
 

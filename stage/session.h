@@ -29,6 +29,9 @@ struct SessionOptions {
   // Headless even when a display is reachable (--headless). Otherwise the panel shows on the
   // desktop when DISPLAY names a display that opens.
   bool headless = false;
+  // A screenshot of the view window, written once this many frames were shown (0: none).
+  int32_t snapshot_after_frames = 0;
+  std::string snapshot_path;
 };
 
 // The plug-in beside which the command was built (TOVARIN_DEFAULT_PLUGIN) if it exists, else

@@ -77,5 +77,27 @@ TEST_F(ViewSession, AScreenshotThatCannotBeWrittenEndsTheScriptWithItsLine) {
       << err;
 }
 
+// The demo plays its arm and keeps the world view at frame 24: the perspective grid's black axis
+// lines and the gripper mesh shaded in its blue surface colour must both be in the picture.
+TEST_F(ViewSession, TheDemoWritesTheWorldViewAtFrame24) {
+  SessionOptions options = DemoOptions();
+  options.frames = 30;
+  options.snapshot_path = File("demo.png");
+  std::istringstream in;
+  std::ostringstream out, err;
+  ASSERT_EQ(RunDemo(options, in, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("frame 24 goes to " + File("demo.png")), std::string::npos);
+  Picture p = Load(File("demo.png"));
+  ASSERT_GT(p.width, 0);
+  int black = 0, blue = 0;
+  for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+    int r = p.rgb[i], g = p.rgb[i + 1], b = p.rgb[i + 2];
+    black += r < 16 && g < 16 && b < 16;
+    blue += b > r + 30 && b > g + 30;
+  }
+  EXPECT_GT(black, 500) << "the grid's axis lines";
+  EXPECT_GT(blue, 50) << "the shaded gripper";
+}
+
 }  // namespace
 }  // namespace stage
