@@ -60,11 +60,12 @@ void MoveInto(QVObject* target, QVObject* dragged) {
   AttachAsLastChild(target, dragged);
 }
 
-// The object of the first row after the target's own rows (its channel and linked rows), or
-// null after the last row.
+// The object of the first row after the target's own rows (its channel and linked rows),
+// items left out as they stand outside the hierarchy; null after the last row.
 QVObject* ObjectAfter(const QVListItem* target) {
   for (const QVListItem* e = target->next; e; e = e->next) {
-    const bool own_row = e->kind != 1 && e->object && e->object->list_item == e;
+    const bool own_row =
+        e->kind != 1 && e->object && e->object->list_item == e && !(e->object->type & QV_TYPE_ITEM);
     if (own_row && e->object != target->object) return e->object;
   }
   return nullptr;

@@ -450,8 +450,9 @@ void Release(const Point& p) {
       mode = kDropAfter;
     }
     if (!target || !target->object) return cancel();
+    // An item stands outside the hierarchy: nothing goes into it or in front of it.
     if ((target == dragged && mode != kDropAfter) || target->object == dragged->object ||
-        IsItem(target->object)) {
+        (IsItem(target->object) && mode != kDropAfter)) {
       return cancel();
     }
     SetUpdateFlags(dragged->object, 0xfff);
