@@ -88,7 +88,7 @@ TEST_F(DesktopSession, ThePanelShowsTheLiveViewWindow) {
     std::vector<uint8_t> rgb;
     std::string error;
     ASSERT_TRUE(ReadPng(File(name), &width, &height, &rgb, &error)) << error;
-    ASSERT_EQ(width, 1236);
+    ASSERT_EQ(width, 996);  // beside the 240-pixel item list
     ASSERT_EQ(height, 870);
     EXPECT_NEAR(rgb[(static_cast<size_t>(row) * width + 600) * 3], 217, 1) << name;
   }

@@ -47,9 +47,9 @@ class ViewSession : public ::testing::Test {
   std::filesystem::path dir;
 };
 
-// The default display (1280 x 1024) gives a world area of 1248 x 870 and a window of
-// 1236 x 870; the graph pane is 29 pixels high, the bar above it 5. In window rows (top
-// first) the bar's brightest line (0.85) lies at 870 - 1 - (29 + 4) = 836.
+// The default display (1280 x 1024) gives, beside the 240-pixel item list, a world area of
+// 1008 x 870 and a window of 996 x 870; the graph pane is 29 pixels high, the bar above it 5.
+// In window rows (top first) the bar's brightest line (0.85) lies at 870 - 1 - (29 + 4) = 836.
 TEST_F(ViewSession, ScreenshotsShowTheSeparatorBarWhereTheDragLeftIt) {
   std::string err;
   int status = Run("pass\nscreenshot " + File("before.png") +
@@ -57,7 +57,7 @@ TEST_F(ViewSession, ScreenshotsShowTheSeparatorBarWhereTheDragLeftIt) {
                    &err);
   ASSERT_EQ(status, 0) << err;
   Picture before = Load(File("before.png"));
-  ASSERT_EQ(before.width, 1236);
+  ASSERT_EQ(before.width, 996);
   ASSERT_EQ(before.height, 870);
   EXPECT_NEAR(before.Grey(600, 836), 217, 1);
   EXPECT_NEAR(before.Grey(600, 836 + 4), 89, 1);

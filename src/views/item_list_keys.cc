@@ -1,0 +1,38 @@
+// Keys the main panel passes to the item list while the list has the input.
+#include "core/globals.h"
+#include "core/refresh_request.h"
+#include "model/hierarchy_walk.h"
+#include "model/selection.h"
+#include "modules/dispatch.h"
+#include "tovarin/events.h"
+#include "tovarin/object.h"
+#include "views/item_list_view.h"
+
+namespace {
+
+// H: every object's channel rows fold away; a channel row that was active gives way to its
+// object's row.
+void CollapseAllChannelRows() {
+  for (QVObject* obj = qv->root; obj; obj = NextInHierarchy(obj, true))
+    obj->list_flags |= QV_LIST_CHANNELS_COLLAPSED;
+  QVList& list = qv->object_list;
+  if (list.active_item && list.active_item->kind == 1 && list.active_item->object)
+    list.active_item = list.active_item->object->list_item;
+  UpdateQVInterface(kRefreshCreateList);
+  CreateSelectionLists();
+  UpdateQVInterface(0x2C400);
+}
+
+}  // namespace
+
+void ItemListKey(int32_t key, int32_t) {
+  if (!qv) return;
+  QVListItem* active = qv->object_list.active_item;
+  QVObject* obj = active ? active->object : nullptr;
+  if (!obj) return;
+  if (NotifyObject(nullptr, obj, QV_CATEGORY_LIST, QV_LIST_KEY_DOWN) ||
+      NotifyModesEx(nullptr, obj, QV_CATEGORY_LIST, QV_LIST_KEY_DOWN)) {
+    return;
+  }
+  if (key == 'H' || key == 'h') CollapseAllChannelRows();
+}
