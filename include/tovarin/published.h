@@ -360,7 +360,7 @@ typedef int32_t (*QVIsKeyTimeFunc)(const QVMotion* motion, double time);
 /* Creates a key at time, in time order, as a copy of its neighbour carrying the motion's current
  * values; it becomes the active key. With reuse non-zero and a key already within +-0.01 of
  * time, nothing is created and that key's index + 1 is returned. 0 when a key was created; -1
- * after the out-of-memory message. */
+ * after the out-of-memory message or for a time that is not finite. */
 typedef int32_t (*QVCreateKeyFunc)(QVMotion* motion, double time, int32_t reuse);
 /* Puts a copy of key's contents at time (into the key already there, if any), as the active key.
  * 0; -1 after the out-of-memory message (nothing is written then). */
@@ -368,6 +368,22 @@ typedef int32_t (*QVInsertKeyFunc)(QVMotion* motion, const QVKey* key, double ti
 /* Deletes the key at index with its hot spots; the only key is reset instead (time 0, all
  * channels, values 0 and scale 1). An index out of range does nothing. */
 typedef void (*QVDeleteKeyFunc)(QVMotion* motion, int32_t index);
+/* Makes channel (clamped to 0..11) the object's active channel. */
+typedef void (*QVSetActiveChannelFunc)(QVObject* object, int32_t channel);
+/* The selection (0/1) of a key on a channel; 0 for a key or channel out of range. */
+typedef int32_t (*QVCheckKeySelectionFunc)(const QVMotion* motion, int32_t key, int32_t channel);
+/* Selects / deselects a key on a channel, keeping the selection counts. */
+typedef void (*QVSelectKeyFunc)(QVMotion* motion, int32_t key, int32_t channel);
+typedef QVSelectKeyFunc QVDeselectKeyFunc;
+/* The key's channel_mask bits within the scope: 0 the channel, 1 its group of three, 2 the
+ * position/rotation/scale bits 0x1ff, 3 all twelve; any other scope takes channel as the mask. */
+typedef uint32_t (*QVCheckChannelInclusionFunc)(const QVMotion* motion, int32_t key,
+                                                int32_t channel, int32_t scope);
+/* Set, clear or flip the scope's bits in the key's channel_mask, then UpdateKeys. */
+typedef void (*QVIncludeChannelFunc)(QVMotion* motion, int32_t key, int32_t channel,
+                                     int32_t scope);
+typedef QVIncludeChannelFunc QVExcludeChannelFunc;
+typedef QVIncludeChannelFunc QVToggleChannelFunc;
 
 /* The module system's functions: their types are declared with the records they act on
  * (tovarin/functions.h, tovarin/dispatch.h, tovarin/instance.h) under the same names, e.g.

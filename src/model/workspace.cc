@@ -1,3 +1,5 @@
+#include "panel/key_clipboard.h"
+#include "views/graph_view.h"
 #include "model/workspace.h"
 
 #include <cstdlib>
@@ -15,10 +17,15 @@
 namespace {
 
 // The allocator handed to modules: the plug-in's own heap.
-void* ModuleAlloc(size_t count, size_t size) { return std::calloc(count, size); }
-void ModuleRelease(void* memory) { std::free(memory); }
-void* ModuleResize(void* memory, size_t size) { return std::realloc(memory, size); }
-
+void* ModuleAlloc(size_t count, size_t size) {
+  return std::calloc(count, size);
+}
+void ModuleRelease(void* memory) {
+  std::free(memory);
+}
+void* ModuleResize(void* memory, size_t size) {
+  return std::realloc(memory, size);
+}
 
 }  // namespace
 
@@ -51,6 +58,8 @@ void FreeWorkspace() {
   ClearScene(1);
   ClearNamedLists();  // what the scene clear leaves: copy, delete and save batches ...
   UnloadModules(qv);
+  ReleaseGraphView(qv->graph_area.first_view);
+  ReleasePasteBuffer();
   std::free(qv->world_area.first_view);
   std::free(qv->graph_area.first_view);
   std::free(qv);

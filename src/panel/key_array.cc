@@ -1,5 +1,6 @@
 #include "panel/key_array.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +15,22 @@
 
 namespace {
 
-bool HasKeys(const QVMotion* motion) { return motion && motion->keys && motion->key_count > 0; }
+bool HasKeys(const QVMotion* motion) {
+  return motion && motion->keys && motion->key_count > 0;
+}
 
 void ResetToDefaultKey(QVKey& key) {
   key.channel_mask = QV_ALL_CHANNELS;
   key.time = 0.0;
   for (int c = 0; c < QV_CHANNELS; ++c) key.value[c] = ChannelDefaultValue(c);
+}
+
+int32_t SelectedPairs(const QVKey& key) {
+  int32_t pairs = 0;
+  if (key.channel_hotspots) {
+    for (int c = 0; c < QV_CHANNELS; ++c) pairs += key.channel_hotspots[c].selected ? 1 : 0;
+  }
+  return pairs;
 }
 
 }  // namespace
@@ -33,7 +44,8 @@ int32_t IsKeyTime(const QVMotion* motion, double time) noexcept {
 }
 
 int32_t CreateKey(QVMotion* motion, double time, int32_t reuse) noexcept {
-  if (!motion) return -1;
+  // A time that is not a number has no place in the order of keys; an infinite one none either.
+  if (!motion || !std::isfinite(time)) return -1;
   if (reuse) {
     if (const int32_t found = IsKeyTime(motion, time)) return found;
   }
@@ -97,6 +109,8 @@ void DeleteKey(QVMotion* motion, int32_t index) noexcept {
   }
   if (index < 0 || index >= motion->key_count) return;
   QVKey removed = motion->keys[index];
+  // The removed key's selected pairs leave the workspace-wide count with it.
+  iNum_Selected_Keys = std::max(iNum_Selected_Keys - SelectedPairs(removed), 0);
   std::memmove(&motion->keys[index], &motion->keys[index + 1],
                sizeof(QVKey) * (motion->key_count - index - 1));
   --motion->key_count;

@@ -18,7 +18,7 @@ QV_EXTERN_C int32_t IsKeyTime(const QVMotion* motion, double time) noexcept;
 // Creates a key at time, in time order, as a copy of its neighbour carrying the motion's current
 // values; it becomes the active key. With reuse non-zero and a key already within +-0.01 of
 // time, nothing is created and that key's index + 1 is returned. 0 when a key was created; -1
-// after the out-of-memory message.
+// after the out-of-memory message or for a time that is not finite (nothing is created).
 QV_EXTERN_C int32_t CreateKey(QVMotion* motion, double time, int32_t reuse) noexcept;
 
 // Puts a copy of key's contents at time (into the key already there, if any), as the active key.

@@ -12,5 +12,16 @@ enum PanelKeyCommand : int32_t {
   kDeleteKeysCommand = 4,
 };
 
-// Scope: 0 "Key", 1 "Frame", 2 "Range" (the key-edit choice's value).
+// Scope: 0 "Key", 1 "Frame", 2 "Range" (the key-edit choice's value). The edit mode comes from
+// the mouse buttons held as the command starts: left 1 (the active channel), else right 2
+// (whole keys), else 4 (every channel but the active one).
 void RunPanelKeyCommand(PanelKeyCommand command, int32_t scope);
+
+// The same with the edit mode given (1, 2 or 4); the mode lasts for this command only.
+void RunKeyCommand(PanelKeyCommand command, int32_t scope, int32_t mode);
+
+// The edit mode that the held mouse buttons choose.
+int32_t EditModeFromButtons();
+
+// The edit mode of the command under way; 1 between commands.
+int32_t CurrentEditMode();

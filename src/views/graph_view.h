@@ -6,6 +6,8 @@
 
 // Set-up from the main panel's build: size on first use, callbacks, locator hot spots.
 void SetupGraphView(ViewRecord* view);
+// Frees the locator hot spots; the view record itself stays its owner's.
+void ReleaseGraphView(ViewRecord* view);
 // Events of the main panel's two graph drag buttons (pan and zoom).
 void GraphPanDragEvent(HostControl* control, void* user_data);
 void GraphZoomDragEvent(HostControl* control, void* user_data);

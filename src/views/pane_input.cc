@@ -19,13 +19,11 @@ QVObject* ActiveObject() {
 
 }  // namespace
 
-// Navigation (world pane) and curve editing (graph pane) take no input yet.
+// Navigation (world pane) takes no input yet. The graph pane's input is in graph_mouse.cc and
+// graph_keys.cc.
 void WorldMouse(ViewRecord*, int32_t, int32_t, int32_t) {}
 void WorldDrag(ViewRecord*, int32_t, int32_t, int32_t) {}
 void WorldKey(HostPanelServices*, QVWorkspace*, int32_t, int32_t) {}
-void GraphMouse(ViewRecord*, int32_t, int32_t, int32_t) {}
-void GraphDrag(ViewRecord*, int32_t, int32_t, int32_t) {}
-void GraphKey(HostPanelServices*, QVWorkspace*, int32_t, int32_t) {}
 
 // The dragged hot spot: the world pane's current one, or else the active key's. Hot spots keep
 // their centre in window coordinates.

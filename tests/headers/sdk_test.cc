@@ -34,6 +34,7 @@
 #include "modules/mode_selector.h"
 #include "modules/publishing.h"
 #include "panel/key_array.h"
+#include "panel/key_selection.h"
 #include "core/refresh_request.h"
 #include "anim/update_flags.h"
 #include "model/naming.h"
@@ -196,6 +197,14 @@ const std::vector<Typed>& TypedFunctions() {
       QV_TYPED(CreateKey, QVCreateKeyFunc),
       QV_TYPED(InsertKey, QVInsertKeyFunc),
       QV_TYPED(DeleteKey, QVDeleteKeyFunc),
+      QV_TYPED(SetActiveChannel, QVSetActiveChannelFunc),
+      QV_TYPED(CheckKeySelection, QVCheckKeySelectionFunc),
+      QV_TYPED(SelectKey, QVSelectKeyFunc),
+      QV_TYPED(DeselectKey, QVDeselectKeyFunc),
+      QV_TYPED(CheckChannelInclusion, QVCheckChannelInclusionFunc),
+      QV_TYPED(IncludeChannel, QVIncludeChannelFunc),
+      QV_TYPED(ExcludeChannel, QVExcludeChannelFunc),
+      QV_TYPED(ToggleChannel, QVToggleChannelFunc),
       QV_TYPED(CreateQVObject, QVCreateQVObjectFunc),
   };
   return typed;
