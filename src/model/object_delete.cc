@@ -106,6 +106,10 @@ bool ListOwnsRow(const QVListItem* row) {
 // Takes every row of or about the deleted objects out of the object list.
 void ForgetRows(const ObjectSet& gone) {
   QVList& list = qv->object_list;
+  // The active and cursor rows need not be in the chain: the list may not have been rebuilt
+  // since the active object was made.
+  if (list.active_item && NamesAny(gone, list.active_item)) list.active_item = nullptr;
+  if (list.cursor_item && NamesAny(gone, list.cursor_item)) list.cursor_item = nullptr;
   for (QVListItem* row = list.header.next; row;) {
     QVListItem* next = row->next;
     if (NamesAny(gone, row)) {
