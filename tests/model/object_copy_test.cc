@@ -16,6 +16,7 @@
 #include "modules/binding.h"
 #include "panel/key_array.h"
 #include "scene_edit_fixture.h"
+#include "tovarin/qvtools.h"
 
 namespace {
 
@@ -56,6 +57,19 @@ TEST_F(ObjectCopy, TheCopyIsNamedAfterTheFirstFreeNumber) {
     EXPECT_STREQ(copy->name, c.copy) << c.taken[0];
     while (qv->root) DeleteQVObject(qv->root, 0, 0);
   }
+}
+
+// Numbers known to be taken are skipped only while no name has left the hierarchy.
+TEST_F(ObjectCopy, ANumberFreedAgainIsTheNextOneGiven) {
+  QVObject* w = Make("w");
+  std::vector<QVObject*> copies;
+  for (int i = 0; i < 3; ++i) copies.push_back(CopyQVObject(nullptr, w, w, 0));
+  EXPECT_STREQ(copies[2]->name, "w_3");
+  DeleteQVObject(copies[1], 0, 0);  // w_2
+  EXPECT_STREQ(CopyQVObject(nullptr, w, w, 0)->name, "w_2");
+  ASSERT_TRUE(QV_ObjectRename(copies[2], "other"));  // w_1's number stays taken, w_3's is free
+  EXPECT_STREQ(CopyQVObject(nullptr, w, w, 0)->name, "w_3");
+  EXPECT_STREQ(CopyQVObject(nullptr, w, w, 0)->name, "w_4");
 }
 
 TEST_F(ObjectCopy, ACopyTakesTheSourcesFieldsAndAKeyArrayOfItsOwn) {
