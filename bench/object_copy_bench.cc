@@ -61,9 +61,9 @@ QVObject* BuildRig(int objects) {
 }
 
 void PerObject(benchmark::State& state, double objects) {
-  state.counters["per_object"] = benchmark::Counter(
-      objects * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_object"] =
+      benchmark::Counter(objects * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_CopyHierarchy(benchmark::State& state) {

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "anim/frame.h"
 #include "anim/interpolation.h"
+#include "anim/transform.h"
 #include "anim/key_index.h"
 #include "model/dependents.h"
 #include "model/motion.h"
@@ -276,6 +278,41 @@ TEST_F(ObjectCopy, DeepChainsAndLongSiblingListsAreCopiedWithoutRecursion) {
   mode_.event_masks[QV_CATEGORY_OBJECT] = 0;
   ASSERT_NE(CopyQVObjectHierarchy(nullptr, wide, deep, 0), nullptr);
   EXPECT_EQ(qv->object_count, 2 * (10001 + 20001));
+}
+
+// The frame evaluated while playing reads the key indexes, the frame scrubbed to reads the keys:
+// after copies, mirrors and deletions both show the same scene.
+TEST_F(ObjectCopy, PlaybackAndScrubbingAgreeAfterCopiesAndDeletions) {
+  QVObject* p = Make("p");
+  QVObject* c = Make("c", p);
+  KeyTwice(p);
+  KeyTwice(c);
+  Perform_Frame(qv->root, 3.0);
+  QVObject* mirror = MirrorQVObjectHierarchy(nullptr, p, p, 0, 0x7);
+  ASSERT_NE(mirror, nullptr);
+  QVObject* mirrored_child = mirror->first_child;
+  DeleteQVObject(c, 0, 0);
+  CopyQVObject(mirror, mirrored_child, mirrored_child, 0);
+  for (double t : {2.5, 6.0}) {
+    double scrubbed[3], played[3];
+    iPlay = 0;
+    ForgetLastFrameTime();
+    Perform_Frame(qv->root, t);
+    GetWorldPos(mirrored_child, scrubbed);
+    iInterface_Active = 1;
+    iPlay = 1;
+    ForgetLastFrameTime();
+    Perform_Frame(qv->root, t);
+    GetWorldPos(mirrored_child, played);
+    iPlay = 0;
+    iInterface_Active = 0;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(played[i], scrubbed[i], 1e-12) << t;
+    double source[3];
+    GetWorldPos(p, source);
+    double copied[3];
+    GetWorldPos(mirror, copied);
+    EXPECT_NEAR(copied[0], -source[0], 1e-12) << "a mirror without parents mirrors its place";
+  }
 }
 
 }  // namespace
