@@ -272,12 +272,21 @@ TEST_F(ObjectCopy, TheBatchIsAnnouncedToModesAndToTheModulesThatAskForIt) {
 TEST_F(ObjectCopy, DeepChainsAndLongSiblingListsAreCopiedWithoutRecursion) {
   QVObject* deep = Make("deep");
   QVObject* at = deep;
-  for (int i = 0; i < 10000; ++i) at = Make("d", at);
+  for (int i = 0; i < 2000; ++i) at = Make("d", at);
   QVObject* wide = Make("wide");
-  for (int i = 0; i < 20000; ++i) Make("w", wide);
+  for (int i = 0; i < 3000; ++i) Make("w", wide);
   mode_.event_masks[QV_CATEGORY_OBJECT] = 0;
-  ASSERT_NE(CopyQVObjectHierarchy(nullptr, wide, deep, 0), nullptr);
-  EXPECT_EQ(qv->object_count, 2 * (10001 + 20001));
+  static QVObject* copied;
+  copied = nullptr;
+  ASSERT_TRUE(scene_edit_test::RunOnSmallStack(
+      [](void* first) {
+        QVObject* deep = static_cast<QVObject*>(first);
+        copied = CopyQVObjectHierarchy(nullptr, deep->next_sibling, deep, 0);
+      },
+      deep));
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(qv->object_count, 2 * (2001 + 3001));
+  EXPECT_TRUE(LinksHold(nullptr, qv->root));
 }
 
 // The frame evaluated while playing reads the key indexes, the frame scrubbed to reads the keys:

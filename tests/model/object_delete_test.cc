@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "model/selection.h"
 #include "scene_edit_fixture.h"
 #include "tovarin/instance.h"
+#include "tovarin/qvtools.h"
 
 namespace {
 
@@ -189,20 +191,30 @@ TEST_F(ObjectDelete, ItemsGoLastFirstAndTheirListStaysLinked) {
   EXPECT_EQ(Heard(), (std::vector<std::string>{"11/4/i3", "11/100/-", "11/4/i1", "11/100/-"}));
 }
 
-// Neither a long sibling list nor a deep chain may exhaust the stack.
+// Neither a long sibling list nor a deep chain may make the stack grow.
 TEST_F(ObjectDelete, WideAndDeepTreesGoWithoutRecursion) {
+  auto light = [](QVObject* parent) {  // light records: the links are what matters
+    QVObject* obj = nullptr;
+    EXPECT_EQ(QV_ObjectAdd(&obj, QV_TYPE_NULL), 1);
+    AddObject(parent, obj);
+    ++qv->object_count;
+    return obj;
+  };
   QVObject* wide = Make("wide");
-  for (int i = 0; i < 100000; ++i) Make("w", wide);
+  for (int i = 0; i < 20000; ++i) light(wide);
   QVObject* deep = Make("deep");
-  QVObject* at = deep;
-  for (int i = 0; i < 10000; ++i) at = Make("d", at);
-  mode_.event_masks[QV_CATEGORY_OBJECT] = 0;  // no record of 110,000 events
+  for (QVObject* at = deep; at == deep || qv->object_count < 22002;) at = light(at);
+  mode_.event_masks[QV_CATEGORY_OBJECT] = 0;
 
-  DeleteObjectTree(wide, true, false);
-  DeleteObjectTree(deep, false, false);
+  ASSERT_TRUE(scene_edit_test::RunOnSmallStack(
+      [](void* roots) {
+        auto* r = static_cast<QVObject**>(roots);
+        DeleteObjectTree(r[0], true, false);
+        DeleteObjectTree(r[1], false, false);
+      },
+      std::array<QVObject*, 2>{wide, deep}.data()));
   EXPECT_EQ(Shape(qv->root), "deep");
   EXPECT_EQ(qv->object_count, 1);
-  EXPECT_EQ(qv->null_count, 1);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // hears, and the shape of the hierarchy as text, for the tests of copying and deleting.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,6 +53,30 @@ inline bool LinksHold(const QVObject* parent, const QVObject* first) {
     ++count;
   }
   return !parent || parent->child_count == count;
+}
+
+// Runs work(data) on a thread with a 128 KiB stack: work whose stack grew with the length of a
+// sibling list or the depth of a chain would overflow it.
+inline bool RunOnSmallStack(void (*work)(void*), void* data) {
+  struct Call {
+    void (*work)(void*);
+    void* data;
+  } call{work, data};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 128 * 1024);
+  pthread_t thread;
+  const bool started = pthread_create(
+                           &thread, &attributes,
+                           [](void* c) -> void* {
+                             auto* call = static_cast<Call*>(c);
+                             call->work(call->data);
+                             return nullptr;
+                           },
+                           &call) == 0;
+  if (started) pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  return started;
 }
 
 class SceneEditTest : public model_test::WorkspaceTest {
