@@ -110,6 +110,30 @@ TEST_F(ObjectCopy, ACopyTakesTheSourcesFieldsAndAKeyArrayOfItsOwn) {
   EXPECT_EQ(parent->first_child, head);
 }
 
+// Memory that runs out at any allocation of a copy leaves no copy, the message, and the scene as
+// it was.
+TEST_F(ObjectCopy, OutOfMemoryAtAnyStepLeavesNoCopy) {
+  QVObject* src = Make("src");
+  KeyTwice(src);
+  for (long n = 1;; ++n) {
+    model_test::messages.clear();
+    FailAllocationAt(n);
+    QVObject* copy = CopyQVObject(nullptr, src, src, 0);
+    const long calls = AllocationCalls();
+    FailAllocationAt(0);
+    if (calls < n) {  // nothing failed: every step has been tried
+      ASSERT_NE(copy, nullptr);
+      EXPECT_GT(n, 3);
+      break;
+    }
+    EXPECT_EQ(copy, nullptr) << n;
+    ASSERT_EQ(model_test::messages.size(), 1u) << n;
+    EXPECT_TRUE(model_test::IsOutOfMemory(model_test::messages[0]));
+    EXPECT_EQ(Shape(qv->root), "src");
+    EXPECT_EQ(qv->object_count, 1);
+  }
+}
+
 TEST_F(ObjectCopy, AnObjectFileThatNoLongerLoadsGivesANull) {
   QVObject* obj = Make("mesh", nullptr, QV_TYPE_OBJECT);
   obj->source_file = const_cast<char*>("/nonexistent/mesh.obj");
