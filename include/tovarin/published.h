@@ -217,6 +217,59 @@ typedef void (*QVRecordChannelFunc)(QVKey* dst, int32_t dst_channel, const QVKey
 /* 1 when (x, y) lies strictly inside the box's x and y extents; 0 otherwise or for null. */
 typedef int32_t (*QVClickHotSpotFunc)(const QVHotSpot* hotspot, double x, double y);
 
+/* Copying, mirroring and deleting objects. */
+/* The data of the copy events (category 11 flags 8, 0x40 and 0x200; category 16 likewise): the
+ * object copied, its copy (null before the copy is made), and the mirror settings. */
+typedef struct QVCopyRecord {
+  QVObject* source;
+  QVObject* copy;
+  int32_t mirror;  /* non-zero: the channels in mask were negated in the copy */
+  uint32_t mask;
+} QVCopyRecord;
+/* The data of the delete events (category 11 flags 4 and 0x100, category 16 flag 4): the object
+ * and the two flags its deleter passed. With 0x100 the object has been freed: its address is
+ * only good for comparing. */
+typedef struct QVDeleteRecord {
+  QVObject* object;
+  int32_t flag1;
+  int32_t flag2;
+} QVDeleteRecord;
+QV_ORDER(QVCopyRecord, source, copy);
+QV_ORDER(QVCopyRecord, copy, mirror);
+QV_ORDER(QVCopyRecord, mirror, mask);
+QV_ORDER(QVDeleteRecord, object, flag1);
+QV_ORDER(QVDeleteRecord, flag1, flag2);
+/* CopyQVObject(parent, after, source, pass): a copy of source (its name made unique with the
+ * numeric suffix replaced, its geometry loaded again from source's object file, its type,
+ * flags, appearance, display settings, motion and handler) put under parent directly after
+ * `after`, or at the head of parent's children when after is null (parent null: the top
+ * level). `pass` is handed through and not read. Null after the out-of-memory message. */
+typedef QVObject* (*QVCopyQVObjectFunc)(QVObject* parent, QVObject* after, QVObject* source,
+                                        int32_t pass);
+/* CopyQVObjectHierarchy(parent, after, first, pass): copies the sibling list that starts at
+ * first, each with its whole subtree, after `after` under parent. Returns the last copy made. */
+typedef QVObject* (*QVCopyQVObjectHierarchyFunc)(QVObject* parent, QVObject* after,
+                                                 QVObject* first, int32_t pass);
+/* MirrorQVObject / MirrorQVObjectHierarchy: as the copies, with the channels in mask (bit n for
+ * channel n) negated in every key and in the reference values of each copy. */
+typedef QVObject* (*QVMirrorQVObjectFunc)(QVObject* parent, QVObject* after, QVObject* source,
+                                          int32_t pass, uint32_t mask);
+typedef QVObject* (*QVMirrorQVObjectHierarchyFunc)(QVObject* parent, QVObject* after,
+                                                   QVObject* first, int32_t pass, uint32_t mask);
+/* PerformObjectCopy(hierarchy, mirror, mask): copies the selected objects and the active one
+ * (with hierarchy, their descendants too; linked objects and goals come along), each next to its
+ * source, or under the copy of its parent when that was copied too. Goals copied with their end
+ * effectors are taken over by the effectors' copies. The copy of the active object becomes
+ * active. */
+typedef void (*QVPerformObjectCopyFunc)(int32_t hierarchy, int32_t mirror, uint32_t mask);
+/* DeleteQVObject(obj, flag1, flag2): deletes obj (its children move up into its place, right
+ * after it); the flags travel in the QVDeleteRecord. Every pointer the workspace keeps at obj is
+ * cleared. */
+typedef void (*QVDeleteQVObjectFunc)(QVObject* obj, int32_t flag1, int32_t flag2);
+/* FreeObjectMem(obj): releases what the workspace owns in obj (keys, hot spots, channel rows,
+ * module bindings, instance data, links and dependents), not the record itself. */
+typedef void (*QVFreeObjectMemFunc)(QVObject* obj);
+
 /* Matrices, rotations, transforms, frame evaluation and inverse kinematics. */
 /* Brings the scene to `time` (frames). `first` is what callers pass (the first top-level
  * object); evaluation always starts from the workspace's own hierarchy. While the interface is

@@ -71,12 +71,18 @@ int32_t CreateObjectNameIn(char* name, size_t capacity, int32_t flags) {
   }
 
   int32_t counter = 0;
-  while (Taken(candidate)) {
-    if (counter == INT32_MAX) return -1;
-    ++counter;
-    std::string number = std::to_string(counter);
-    if (width > number.size()) number.insert(0, width - number.size(), '0');  // never cut
-    candidate = base + "_" + number;
+  if (Taken(candidate)) {
+    // The numbers below the hint are all taken: copying many objects of one name costs no more
+    // than a look per name made.
+    counter = FirstUntriedCounter(base, width) - 1;
+    do {
+      if (counter == INT32_MAX) return -1;
+      ++counter;
+      std::string number = std::to_string(counter);
+      if (width > number.size()) number.insert(0, width - number.size(), '0');  // never cut
+      candidate = base + "_" + number;
+    } while (Taken(candidate));
+    NoteCountersTaken(base, width, counter);
   }
   // Check the fit before changing anything, so a failure leaves the caller's text as it was.
   if ((flags & kNameWriteBack) && candidate.size() >= capacity) return -1;

@@ -35,6 +35,9 @@ struct SceneIndex {
   std::unordered_set<const QVObject*> members;
   std::unordered_set<const QVObject*> linked;  // linked objects with an entry
   std::unordered_map<std::string, std::vector<NameEntry>> names;
+  // Numbered names: base and width -> the lowest counter not known to be taken. Only ever
+  // raised while the names index holds, since names only enter it then.
+  std::unordered_map<std::string, int32_t> counters;
 
   // The remembered last object of each sibling list (key: the parent, null for the top level)
   // with the head the list had then, and the other way round, so that a freed object can be
@@ -47,6 +50,7 @@ struct SceneIndex {
     members.clear();
     linked.clear();
     names.clear();
+    counters.clear();
     last.clear();
     list_of.clear();
   }
@@ -118,6 +122,7 @@ void AddMember(SceneIndex& index, const QVObject* obj) {
 }
 
 bool Rebuild(SceneIndex& index) {
+  index.counters.clear();
   index.members.clear();
   index.linked.clear();
   index.names.clear();
@@ -207,6 +212,32 @@ bool HierarchyNameTaken(const char* name) {
       },
       &search);
   return search.taken;
+}
+
+namespace {
+
+std::string CounterKey(const std::string& base, size_t width) {
+  return base + '\x1f' + std::to_string(width);
+}
+
+}  // namespace
+
+int32_t FirstUntriedCounter(const std::string& base, size_t width) {
+  SceneIndex& index = InStep();
+  if (!index.names_valid) return 1;
+  auto found = index.counters.find(CounterKey(base, width));
+  return found == index.counters.end() ? 1 : found->second;
+}
+
+void NoteCountersTaken(const std::string& base, size_t width, int32_t counter) {
+  SceneIndex& index = InStep();
+  if (!index.names_valid) return;
+  try {
+    int32_t& known = index.counters[CounterKey(base, width)];
+    if (counter > known) known = counter;
+  } catch (const std::bad_alloc&) {
+    index.counters.clear();  // no hint: the numbers are tried from 1
+  }
 }
 
 void NoteObjectEntered(const QVObject* obj) {

@@ -6,6 +6,10 @@
 // companion library counts them, and names the last one).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include "tovarin/object.h"
 
 // The last object of parent's sibling list (parent null: the top-level list), found from the
@@ -21,6 +25,13 @@ bool IsKnownLast(const QVObject* parent, const QVObject* obj);
 // 1 when an object of the hierarchy, or the object one of them is linked to, is called name:
 // what CheckObjectName(qv->root, name) answers.
 bool HierarchyNameTaken(const char* name);
+
+// For names made unique as base_N (N padded to width digits): the lowest N not yet known to be
+// taken. Every lower one was taken when last looked, and no name has left the hierarchy since
+// (the hints go whenever the name index is rebuilt). 1 when nothing is known.
+int32_t FirstUntriedCounter(const std::string& base, size_t width);
+// Every N below `counter` is taken.
+void NoteCountersTaken(const std::string& base, size_t width, int32_t counter);
 
 // obj, without children, has just been put into a sibling list under parent (null: top level).
 void NoteObjectEntered(const QVObject* obj);

@@ -21,6 +21,8 @@
 #include "model/item_list.h"
 #include "model/motion.h"
 #include "model/naming.h"
+#include "model/object_copy.h"
+#include "model/object_delete.h"
 #include "model/object_list.h"
 #include "model/objects.h"
 #include "model/path_length.h"
@@ -206,6 +208,13 @@ const std::vector<Typed>& TypedFunctions() {
       QV_TYPED(ExcludeChannel, QVExcludeChannelFunc),
       QV_TYPED(ToggleChannel, QVToggleChannelFunc),
       QV_TYPED(CreateQVObject, QVCreateQVObjectFunc),
+      QV_TYPED(CopyQVObject, QVCopyQVObjectFunc),
+      QV_TYPED(CopyQVObjectHierarchy, QVCopyQVObjectHierarchyFunc),
+      QV_TYPED(MirrorQVObject, QVMirrorQVObjectFunc),
+      QV_TYPED(MirrorQVObjectHierarchy, QVMirrorQVObjectHierarchyFunc),
+      QV_TYPED(PerformObjectCopy, QVPerformObjectCopyFunc),
+      QV_TYPED(DeleteQVObject, QVDeleteQVObjectFunc),
+      QV_TYPED(FreeObjectMem, QVFreeObjectMemFunc),
   };
   return typed;
 }
