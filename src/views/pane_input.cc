@@ -19,10 +19,8 @@ QVObject* ActiveObject() {
 
 }  // namespace
 
-// Navigation (world pane) and curve editing (graph pane) take no input yet.
-void WorldMouse(ViewRecord*, int32_t, int32_t, int32_t) {}
-void WorldDrag(ViewRecord*, int32_t, int32_t, int32_t) {}
-void WorldKey(HostPanelServices*, QVWorkspace*, int32_t, int32_t) {}
+// Curve editing (graph pane) takes no input yet. The world pane's input lives in
+// world_mouse.cc and world_keys.cc.
 void GraphMouse(ViewRecord*, int32_t, int32_t, int32_t) {}
 void GraphDrag(ViewRecord*, int32_t, int32_t, int32_t) {}
 void GraphKey(HostPanelServices*, QVWorkspace*, int32_t, int32_t) {}
