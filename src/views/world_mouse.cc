@@ -142,11 +142,14 @@ void Press(ViewRecord* view, int32_t code, int32_t x, int32_t y) {
   if (qv->object_count <= 0) return;
   view->mouse.press = view->mouse.current = view->mouse.previous = ViewPoint{x, y};
   QVObject* obj = ActiveObject();
-  if (NotifyModesEx(nullptr, obj, 3, 0x100) || !obj || NotifyObject(nullptr, obj, 4, 0x20)) return;
+  if (NotifyModesEx(nullptr, obj, 3, 0x100) || (obj && NotifyObject(nullptr, obj, 4, 0x20))) {
+    return;
+  }
+  // With no active object yet, a pick is still what makes one.
   const int32_t modifiers = viewWindow.modifiers;
   const int32_t button = code & 0x60;
-  if ((modifiers & 1) || button == 0x40) {
-    if (Pick(view, x, y)) return;
+  if ((modifiers & 1) || button == 0x40 || !obj) {
+    if (Pick(view, x, y) || !obj) return;
   }
   if (!NotifyObject(nullptr, obj, 3, 0x200) && HitChannelHotSpot(view, obj, x, y, modifiers)) {
     return;
