@@ -393,16 +393,26 @@ TEST_F(NavigationTest, PickingTakesTheNearestUnlockedVisibleObject) {
   EXPECT_EQ(qv->object_list.active_item->object, near);
 }
 
-// Plays the scene frame by frame and compares every channel with the motion evaluated directly.
+// Plays the scene frame by frame as the playback passes do and compares every channel with the
+// motion evaluated directly from its keys; on a key's frame the channels it holds show its values.
 void ExpectPlaybackMatchesEvaluation(QVObject* obj, int32_t first, int32_t last) {
+  iInterface_Active = 1;
+  iPlay = 1;
+  const QVMotion& m = obj->motion;
   for (int32_t frame = first; frame <= last; ++frame) {
     Perform_Frame(qv->root, frame);
     double t = frame, direct[QV_CHANNELS];
-    CalculateMotion(&obj->motion, &t, obj->motion.enabled_channels, 0, direct);
+    CalculateMotion(&obj->motion, &t, m.enabled_channels, 0, direct);
+    const int32_t key = IsKeyTime(&m, frame) - 1;
     for (int c = 0; c < QV_CHANNELS; ++c) {
-      EXPECT_NEAR(obj->motion.current[c], direct[c], 1e-9) << "frame " << frame << " ch " << c;
+      EXPECT_NEAR(m.current[c], direct[c], 1e-9) << "frame " << frame << " ch " << c;
+      if (key >= 0 && (m.keys[key].channel_mask >> c) & 1u) {
+        EXPECT_NEAR(m.current[c], m.keys[key].value[c], 1e-9) << "key at " << frame << " ch " << c;
+      }
     }
   }
+  iPlay = 0;
+  iInterface_Active = 0;
 }
 
 TEST_F(NavigationTest, DragsRecordKeysThatPlaybackShows) {
