@@ -186,6 +186,13 @@ void MoveEdit(Edit& e, const QVHotSpot* hotspot, double step) {
   for (int32_t ch : changed) {
     if (ch >= 0) Write(e, ch, e.base[ch] + v[ch % 3]);
   }
+  // Turned through a tilted view or a turned parent, the step of a key or motion hot spot can
+  // reach the third channel of the group too; without it the object would leave the screen
+  // direction.
+  if (changed[1] >= 0) {
+    const int32_t third = g + 3 - changed[0] % 3 - changed[1] % 3;
+    if (v[third % 3] != 0.0) Write(e, third, e.base[third] + v[third % 3]);
+  }
 }
 
 void RotateEdit(Edit& e, const QVHotSpot* hotspot, double step) {
