@@ -332,17 +332,17 @@ void MotionEditViewRotation(const ViewRecord* view, const QVObject* obj, bool fu
       b = w.persp_bank * kRadiansPerDegree;
       break;
     case QV_VIEW_FRONT:
-      h = Flipped(w, QV_VIEW_FRONT) ? -kPi : 0;
-      break;
+    case QV_VIEW_LEFT:
+      // Back and Right: a half turn about y, exactly (x and z change sign).
+      InitMatrix(out, 1);
+      if (Flipped(w, w.view_type)) out[0][0] = out[2][2] = -1;
+      return;
     case QV_VIEW_TOP:
       // Bottom mirrors Top left to right (screen up stays +z): only x turns round.
       InitMatrix(out, 1);
       if (Flipped(w, QV_VIEW_TOP)) out[0][0] = -1;
       if (full) RotateXMatrix(out, -kHalfPi, 0);
       return;
-    case QV_VIEW_LEFT:
-      h = Flipped(w, QV_VIEW_LEFT) ? kPi : 0;
-      break;
     default:
       break;
   }
