@@ -7,7 +7,9 @@
 #include "core/globals.h"
 #include "core/refresh_request.h"
 #include "host/scene_import.h"
+#include "model/selection.h"
 #include "modules/dispatch.h"
+#include "modules/mode_selector.h"
 #include "panel/key_array.h"
 #include "panel/key_commands.h"
 #include "panel/main_panel.h"
@@ -203,6 +205,25 @@ void ZoomStep(ViewWorldState& w, double step) {
   UpdateQVInterface(0x9000);
 }
 
+// Makes the object of a list row active, as a click in the item list does.
+void ActivateRow(QVListItem* row) {
+  if (!row || !row->object) return;
+  const int32_t selection = ChangeObject(row->object);
+  UpdateQVInterface(static_cast<uint32_t>(selection) | 0x20000 | 0xC000);
+}
+
+// The row before (step -1) or after (+1) the active one in the shown list, skipping channel rows
+// and locked objects.
+void StepRow(int32_t step) {
+  QVList* list = qv->current_list ? qv->current_list : &qv->object_list;
+  QVListItem* row = list->active_item;
+  if (!row) return;
+  do {
+    row = step < 0 ? (row->previous == &list->header ? nullptr : row->previous) : row->next;
+  } while (row && (row->kind == 1 || !row->object || (row->object->eval_flags & QV_EVAL_LOCKED)));
+  ActivateRow(row);
+}
+
 // Keys that act on the active object's motion; false when the key is not one of them.
 bool MotionKey(QVObject* obj, int32_t key, int32_t modifiers) {
   QVMotion& m = obj->motion;
@@ -305,6 +326,22 @@ void WorldKey(HostPanelServices*, QVWorkspace* workspace, int32_t key, int32_t m
       return;
     case 'B':
       navigation.fast_redraw_on_drag = !navigation.fast_redraw_on_drag;
+      return;
+    case kVkUp:
+    case kVkDown:
+      StepRow(key == kVkUp ? -1 : 1);
+      return;
+    case kVkBackslash: {
+      QVList* list = qv->current_list ? qv->current_list : &qv->object_list;
+      ActivateRow(list->cursor_item);
+      return;
+    }
+    case 'N':
+      if (modeSelector.names.size() > 1 &&
+          (modeSelector.choice != 1 || iInterface_Configuration == 2)) {
+        modeSelector.choice = 1;
+        ChangeMode(false);
+      }
       return;
     case kVkF1:
     case kVkF2:

@@ -13,7 +13,9 @@
 #include "core/globals.h"
 #include "core/session_state.h"
 #include "model/hierarchy.h"
+#include "model/selection.h"
 #include "model/model_fixture.h"
+#include "model/object_list.h"
 #include "model/objects.h"
 #include "panel/key_array.h"
 #include "views/navigation.h"
@@ -348,6 +350,23 @@ TEST_F(NavigationTest, ChannelKeysAndKeyEditing) {
   iCurrent = 0;
   Key(kVkLeft);
   EXPECT_EQ(iCurrent, 0);
+}
+
+TEST_F(NavigationTest, UpDownAndBackslashWalkTheListPastLockedObjects) {
+  QVObject* a = AddNull("a", 0, 0, 0);
+  QVObject* b = AddNull("b", 0, 0, 0);
+  QVObject* c = AddNull("c", 0, 0, 0);
+  b->eval_flags = QV_EVAL_LOCKED;
+  CreateList(qv->root);
+  ChangeObject(a);
+  Key(kVkDown);
+  EXPECT_EQ(qv->object_list.active_item->object, c);
+  Key(kVkDown);  // the last row stays
+  EXPECT_EQ(qv->object_list.active_item->object, c);
+  Key(kVkUp);
+  EXPECT_EQ(qv->object_list.active_item->object, a);
+  Key(kVkBackslash);  // back to the one selected before
+  EXPECT_EQ(qv->object_list.active_item->object, c);
 }
 
 TEST_F(NavigationTest, SkippedAndUnknownKeysChangeNothing) {
