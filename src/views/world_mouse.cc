@@ -180,6 +180,14 @@ int32_t DraggedKey(const QVMotion& m) {
   return m.active_key >= 0 && m.active_key < m.key_count ? m.active_key : -1;
 }
 
+bool KeyIsSelected(const QVKey& key) {
+  if (!key.channel_hotspots) return false;
+  for (int32_t c = 0; c < QV_CHANNELS; ++c) {
+    if (key.channel_hotspots[c].selected) return true;
+  }
+  return false;
+}
+
 void DragWholeMotion(ViewRecord* view, QVObject* obj, const QVHotSpot* spot) {
   QVMotion& m = obj->motion;
   double out[QV_CHANNELS];
@@ -249,8 +257,16 @@ void WorldDrag(ViewRecord* view, int32_t, int32_t x, int32_t y) {
   if (NotifyObject(&record, obj, 3, 0x400) || !worldManipulation.armed || !spot) return;
   const int32_t k = DraggedKey(m);
   if (k < 0) return;
-  ApplyMotionEdit(obj, ChannelTool(m.active_channel), view, spot, m.keys[k].value, m.keys[k].time,
-                  k, 1);
+  const int32_t tool = ChannelTool(m.active_channel);
+  ApplyMotionEdit(obj, tool, view, spot, m.keys[k].value, m.keys[k].time, k, 1);
+  // Multi-key editing: every other key with a selected channel takes the same step.
+  if (iSet_Value_On_Selected) {
+    for (int32_t other = 0; other < m.key_count; ++other) {
+      if (other != k && KeyIsSelected(m.keys[other])) {
+        ApplyMotionEdit(obj, tool, view, spot, m.keys[other].value, m.keys[other].time, other, 1);
+      }
+    }
+  }
   UpdateKeys(&m);
   UpdateQVInterface(0xC021);
 }

@@ -492,6 +492,54 @@ TEST_F(NavigationTest, WholeMotionDragsMoveEveryKey) {
   ExpectPlaybackMatchesEvaluation(obj, 0, 12);
 }
 
+TEST_F(NavigationTest, MultiKeyEditingStepsEverySelectedKey) {
+  QVObject* obj = AddNull("n", 0, 0, 0);
+  qv->object_list.active_item = obj->list_item;
+  QVMotion& m = obj->motion;
+  for (int32_t frame : {10, 20}) {
+    iCurrent = frame;
+    Key(kVkReturn);
+  }
+  ASSERT_EQ(m.key_count, 3);
+  m.keys[2].channel_hotspots[5].selected = 1;  // key 20 is selected; key 10 is not
+  W().view_type = QV_VIEW_FRONT;
+  W().ortho_scale = 100;
+  dAnim_Clock = 0;
+  for (int32_t on : {0, 1}) {
+    iSet_Value_On_Selected = on;
+    WorldMouse(view, 0xA0, 50, 50);
+    WorldDrag(view, 0x20, 150, 50);  // one unit right
+    WorldMouse(view, 0x20, 150, 50);
+  }
+  iSet_Value_On_Selected = 0;
+  EXPECT_NEAR(m.keys[0].value[0], 2.0, 1e-12) << "the key at the current time, twice";
+  EXPECT_NEAR(m.keys[1].value[0], 0.0, 1e-12) << "not selected";
+  EXPECT_NEAR(m.keys[2].value[0], 1.0, 1e-12) << "selected, while multi-key editing is on";
+}
+
+TEST_F(NavigationTest, ChannelHotSpotsWithShiftSwapPositionAndScale) {
+  QVObject* obj = AddNull("n", 0, 0, 0);
+  qv->object_list.active_item = obj->list_item;
+  QVMotion& m = obj->motion;
+  m.hidden_channels = 0;
+  iDraw_Controller = 1;
+  struct {
+    int32_t hit, modifiers, active, armed;
+  } cases[] = {{1, 0, 1, 1}, {1, 1, 7, 0}, {7, 1, 1, 0}, {10, 1, 1, 0}, {4, 1, 4, 0}};
+  for (const auto& c : cases) {
+    for (int32_t ch = 0; ch < QV_CHANNELS; ++ch) m.channel_hotspots[ch].centre_x = -100;
+    m.channel_hotspots[c.hit].centre_x = 40;
+    m.channel_hotspots[c.hit].centre_y = 40;
+    viewWindow.modifiers = c.modifiers;
+    WorldMouse(view, 0xA0, 42, 38);
+    viewWindow.modifiers = 0;
+    EXPECT_EQ(m.active_channel, c.active) << c.hit << "/" << c.modifiers;
+    EXPECT_EQ(worldManipulation.armed, c.armed) << c.hit << "/" << c.modifiers;
+    EXPECT_EQ(worldInput.current_hotspot, &m.channel_hotspots[c.hit]);
+    EXPECT_TRUE(view->captured);
+  }
+}
+
 TEST_F(NavigationTest, HugeDragsStayFinite) {
   QVObject* obj = AddNull("n", 0, 0, 0);
   qv->object_list.active_item = obj->list_item;
