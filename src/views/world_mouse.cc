@@ -11,6 +11,7 @@
 #include "core/session_state.h"
 #include "model/hotspot.h"
 #include "model/motion.h"
+#include "model/named_lists.h"
 #include "model/selection.h"
 #include "modules/dispatch.h"
 #include "panel/key_array.h"
@@ -79,30 +80,56 @@ bool Pick(ViewRecord* view, int32_t x, int32_t y) {
   return true;
 }
 
-// The active object's channel hot spots of the groups its controller shows.
-bool HitChannelHotSpot(ViewRecord* view, QVObject* obj, int32_t x, int32_t y, int32_t modifiers) {
-  QVMotion& m = obj->motion;
-  if (!iDraw_Controller || !m.channel_hotspots) return false;
+// The channel whose hot spot lies under (x, y) on the object's controller, or -1.
+int32_t ChannelHotSpotAt(const QVObject* obj, int32_t x, int32_t y) {
+  const QVMotion& m = obj->motion;
+  if (!iDraw_Controller || !m.channel_hotspots) return -1;
   for (int32_t c = 0; c < QV_CHANNELS; ++c) {
-    QVHotSpot* spot = &m.channel_hotspots[c];
-    if ((m.hidden_channels >> c) & 1u || !ClickHotSpot(spot, x, y)) continue;
-    view->captured = 1;
-    worldManipulation.armed = 1;
-    worldInput.hotspot_drag = 1;
-    SetCurrentHotSpot(spot);
-    int32_t channel = c;
-    if (modifiers & 1) {
-      channel = c < 3 ? c + 6 : c >= 6 ? c % 3 : c;
-      worldManipulation.armed = 0;
-    }
-    if (channel != m.active_channel) {
-      m.active_channel = channel;
-      NotifyObject(nullptr, obj, 11, 0x800000);
-      ProcessModes(nullptr, obj, 11, 0x800000);
-      UpdateQVInterface(0xC801);
-    } else {
-      UpdateQVInterface(0xC001);
-    }
+    if (!((m.hidden_channels >> c) & 1u) && ClickHotSpot(&m.channel_hotspots[c], x, y)) return c;
+  }
+  return -1;
+}
+
+// A press on the channel hot spot c of the active object: it is dragged from now on. With Shift
+// a position channel gives way to its scale channel and a scale or pivot channel to its position
+// channel, and the drag is not armed.
+void TakeChannelHotSpot(ViewRecord* view, QVObject* obj, int32_t c, int32_t modifiers) {
+  QVMotion& m = obj->motion;
+  view->captured = 1;
+  worldManipulation.armed = 1;
+  worldInput.hotspot_drag = 1;
+  SetCurrentHotSpot(&m.channel_hotspots[c]);
+  int32_t channel = c;
+  if (modifiers & 1) {
+    channel = c < 3 ? c + 6 : c >= 6 ? c % 3 : c;
+    worldManipulation.armed = 0;
+  }
+  if (channel != m.active_channel) {
+    m.active_channel = channel;
+    NotifyObject(nullptr, obj, 11, 0x800000);
+    ProcessModes(nullptr, obj, 11, 0x800000);
+    UpdateQVInterface(0xC801);
+  } else {
+    UpdateQVInterface(0xC001);
+  }
+}
+
+// The hot spots of the active object, then of the other selected objects (a hit there makes
+// that object active first, as does a module that claims the press for it).
+bool HitChannelHotSpot(ViewRecord* view, QVObject* obj, int32_t x, int32_t y, int32_t modifiers) {
+  if (int32_t c = ChannelHotSpotAt(obj, x, y); c >= 0) {
+    TakeChannelHotSpot(view, obj, c, modifiers);
+    return true;
+  }
+  for (QVListItem* e = sSelected_Objects.next; e; e = e->next) {
+    QVObject* other = e->object;
+    if (!other || other == obj) continue;
+    const bool claimed = NotifyObject(nullptr, other, 3, 0x200) != 0;
+    const int32_t c = claimed ? -1 : ChannelHotSpotAt(other, x, y);
+    if (!claimed && c < 0) continue;
+    ChangeObject(other);
+    UpdateQVInterface(0xC000 | 0x20000);
+    if (c >= 0) TakeChannelHotSpot(view, other, c, modifiers);
     return true;
   }
   return false;

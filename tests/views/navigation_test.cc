@@ -15,6 +15,7 @@
 #include "model/hierarchy.h"
 #include "model/selection.h"
 #include "model/model_fixture.h"
+#include "model/named_lists.h"
 #include "model/object_list.h"
 #include "model/objects.h"
 #include "panel/key_array.h"
@@ -538,6 +539,27 @@ TEST_F(NavigationTest, ChannelHotSpotsWithShiftSwapPositionAndScale) {
     EXPECT_EQ(worldInput.current_hotspot, &m.channel_hotspots[c.hit]);
     EXPECT_TRUE(view->captured);
   }
+}
+
+TEST_F(NavigationTest, AHotSpotOfAnotherSelectedObjectMakesItActive) {
+  QVObject* active = AddNull("active", 0, 0, 0);
+  QVObject* other = AddNull("other", 0, 0, 0);
+  qv->object_list.active_item = active->list_item;
+  iDraw_Controller = 1;
+  for (QVObject* o : {active, other}) {
+    o->motion.hidden_channels = 0;
+    for (int32_t ch = 0; ch < QV_CHANNELS; ++ch) o->motion.channel_hotspots[ch].centre_x = -100;
+  }
+  other->motion.channel_hotspots[2].centre_x = 80;
+  other->motion.channel_hotspots[2].centre_y = 80;
+  QVListItem entry{};
+  entry.object = other;
+  sSelected_Objects.next = &entry;
+  WorldMouse(view, 0xA0, 81, 79);
+  sSelected_Objects.next = nullptr;
+  EXPECT_EQ(qv->object_list.active_item->object, other);
+  EXPECT_EQ(other->motion.active_channel, 2);
+  EXPECT_EQ(worldInput.current_hotspot, &other->motion.channel_hotspots[2]);
 }
 
 TEST_F(NavigationTest, HugeDragsStayFinite) {
