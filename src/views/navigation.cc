@@ -120,6 +120,7 @@ void MoveOrtho(ViewWorldState& w, int32_t dx, int32_t dy) {
 }
 
 double WrapDegrees(double a) {
+  if (!std::isfinite(a)) return 0;  // an angle that is no number starts again from 0
   if (a > 360) a -= 360;
   if (a < 0) a += 360;
   return a;
@@ -212,6 +213,12 @@ void MoveDragEvent(HostControl* control, void*) {
     return;
   }
   SetMode(kNavigateMove);
+  // A zoom or scale that is no positive number gives no step: the view stays where it is.
+  const double scale = w.view_type == QV_VIEW_PERSP ? w.persp_zoom : w.ortho_scale;
+  if (!(scale > 0) || !std::isfinite(scale)) {
+    EndDragStep(view, xy);
+    return;
+  }
   if (w.view_type == QV_VIEW_PERSP) {
     MovePersp(w, navigation.dx, navigation.dy, (viewWindow.modifiers & 1) != 0);
   } else {

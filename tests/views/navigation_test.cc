@@ -195,6 +195,73 @@ TEST_F(NavigationTest, AThirdValueBelowFourRestartsTheDelta) {
   EXPECT_NEAR(W().persp_centre[0] - after_first, 45.0 / 40.0 * after_first, 1e-9);
 }
 
+TEST_F(NavigationTest, ViewValuesThatAreNoNumbersAreMended) {
+  const double nan = std::nan("");
+  W().persp_heading = nan;
+  W().persp_zoom = 0;
+  FakeControl rotate, button, zoom;
+  rotate.Drag(0, 0, 0, RotateDragEvent);
+  rotate.Drag(30, 0, 10, RotateDragEvent);
+  EXPECT_EQ(W().persp_heading, 3) << "an angle that is no number starts again from 0";
+  button.Drag(0, 0, 0, MoveDragEvent);
+  button.Drag(30, 30, 10, MoveDragEvent);
+  for (double c : W().persp_centre) EXPECT_EQ(c, 0) << "zero zoom moves nothing";
+  W().persp_zoom = nan;
+  zoom.Drag(0, 0, 0, ZoomDragEvent);
+  zoom.Drag(0, 5, 10, ZoomDragEvent);
+  EXPECT_EQ(W().persp_zoom, 0.05);
+  W().view_type = QV_VIEW_TOP;
+  W().ortho_scale = 0;
+  button.Drag(60, 60, 10, MoveDragEvent);
+  for (double p : W().ortho_pan) EXPECT_EQ(p, 0);
+}
+
+TEST_F(NavigationTest, ValueFieldsWriteTheValueOfTheirModeAndType) {
+  struct {
+    int32_t type, mode, field;
+    double ViewWorldState::*value;
+    int index;
+  } cases[] = {
+      {QV_VIEW_PERSP, kNavigateMove, 2, nullptr, 1},
+      {QV_VIEW_TOP, kNavigateMove, 3, nullptr, 2},
+      {QV_VIEW_PERSP, kNavigateRotate, 3, &ViewWorldState::persp_bank, 0},
+      {QV_VIEW_OBJECT, kNavigateZoom, 1, &ViewWorldState::object_zoom, 0},
+  };
+  for (const auto& c : cases) {
+    W().view_type = c.type;
+    navigation.mode = c.mode;
+    fields[c.field - 1].Type("7.25");
+    ValueFieldEvent(&fields[c.field - 1].host, qv, c.field);
+    const double got = c.value                   ? W().*c.value
+                       : c.type == QV_VIEW_PERSP ? W().persp_centre[c.index]
+                                                 : W().ortho_pan[c.index];
+    EXPECT_EQ(got, 7.25) << c.type << "/" << c.mode << "/" << c.field;
+  }
+  fields[0].Type("1");
+  ValueFieldEvent(&fields[0].host, qv, 4);  // no such field
+  ValueFieldEvent(&fields[0].host, qv, 0);
+}
+
+TEST_F(NavigationTest, MainPanelKeysReachTheWorldTable) {
+  QVObject* obj = AddNull("n", 0, 0, 0);
+  qv->object_list.active_item = obj->list_item;
+  iActive_View = 0;
+  iCurrent = 5;
+  MainPanelKey(nullptr, qv, 0x1011);  // the host's right arrow
+  EXPECT_EQ(iCurrent, 6);
+  MainPanelKey(nullptr, qv, '3');
+  EXPECT_EQ(obj->motion.active_channel, 2);
+  MainPanelKey(nullptr, qv, kVkEquals);  // not a panel key: the active view (none) takes it
+  EXPECT_EQ(W().grid_extent, 5);
+  iActive_View = 3;
+  MainPanelKey(nullptr, qv, kVkEquals);
+  EXPECT_EQ(W().grid_extent, 6);
+  iActive_View = 7;
+  MainPanelKey(nullptr, qv, 0x1011);
+  EXPECT_EQ(iCurrent, 6);
+  iActive_View = 0;
+}
+
 TEST_F(NavigationTest, ValueFieldsClampAndRefuseWhatIsNoNumber) {
   FakeControl zoom;
   zoom.Drag(0, 0, 0, ZoomDragEvent);
