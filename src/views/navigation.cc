@@ -342,10 +342,11 @@ void SetViewType(int32_t type, int32_t flipped) {
   const int32_t bit = 1 << type;
   if (flipped && !(w.flip_mask & bit)) w.flip_mask |= bit;
   if (!flipped && (w.flip_mask & bit)) w.flip_mask &= ~bit;
-  for (int i = 0; i < 6; ++i) {
-    navigationControls.view_names[i] = (w.flip_mask >> i) & 1 ? kOppositeNames[i] : kNormalNames[i];
-  }
-  navigationControls.view_names[6] = nullptr;
+  const char** items =
+      navigationControls.view_items ? navigationControls.view_items : navigationControls.view_names;
+  for (int i = 0; i < 6; ++i)
+    items[i] = (w.flip_mask >> i) & 1 ? kOppositeNames[i] : kNormalNames[i];
+  items[6] = nullptr;
   w.view_type = type;
   DrawControl(navigationControls.view_choice, HOST_DRAW_REFRESH);
   SetControlInt(navigationControls.view_choice, type);

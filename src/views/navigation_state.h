@@ -31,7 +31,10 @@ struct NavigationControls {
   HostControl* move_button = nullptr;
   HostControl* fields[3] = {};
   HostControl* unit_size = nullptr;
-  // The labels of the six view kinds shown by the view choice (normal or opposite names).
+  // The view choice's item list (six pointers and a null), which SetViewType points at the
+  // normal or the opposite name of each view kind; the panel hands over the list its choice
+  // shows (null: navigation keeps its own, view_names).
+  const char** view_items = nullptr;
   const char* view_names[7] = {};
 };
 extern NavigationControls navigationControls;
