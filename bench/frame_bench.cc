@@ -51,6 +51,8 @@
 #include "core/globals.h"
 #include "tovarin/qvtools.h"
 #include "views/gl_fixture.h"
+#include "views/pane_input.h"
+#include "views/world_mouse.h"
 #include "views/world_view.h"
 
 namespace {
@@ -361,5 +363,60 @@ void BM_FrameAndDraw(benchmark::State& state) {
   DrawLoop(state, true);
 }
 BENCHMARK(BM_FrameAndDraw)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+// BM_PickWorld/N: one pick in the world view of the drawing rig (Persp, after one repaint): the
+// element under the cursor nearest the eye, among the N elements drawn.
+// BM_DragStep/N: one drag event of one pixel (alternating right and left) on the active first
+// object of that rig in the Front view: the move tool on its key, UpdateKeys, the frame at
+// dAnim_Clock and one repaint.
+namespace {
+
+void BM_PickWorld(benchmark::State& state) {
+  views_test::GLContext gl(800, 600);
+  if (!gl.ready()) {
+    state.SkipWithError("no EGL surfaceless context");
+    return;
+  }
+  if (AllocateWorkspace() != 0) std::abort();
+  std::vector<QVListItem*> selected = BuildDrawingRig(static_cast<int>(state.range(0)));
+  ViewRecord* view = qv->world_area.first_view;
+  Perform_Frame(qv->root, 24.0);
+  view->draw(view);
+  const ViewElement& target = view->elements[view->element_count / 2];
+  const int32_t x = static_cast<int32_t>(target.centre[0]);
+  const int32_t y = static_cast<int32_t>(target.centre[1]);
+  for (auto _ : state) benchmark::DoNotOptimize(PickElement(view, x, y));
+  state.counters["elements"] = view->element_count;
+  FreeDrawingRig(view, selected);
+}
+BENCHMARK(BM_PickWorld)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_DragStep(benchmark::State& state) {
+  views_test::GLContext gl(800, 600);
+  if (!gl.ready()) {
+    state.SkipWithError("no EGL surfaceless context");
+    return;
+  }
+  if (AllocateWorkspace() != 0) std::abort();
+  std::vector<QVListItem*> selected = BuildDrawingRig(static_cast<int>(state.range(0)));
+  ViewRecord* view = qv->world_area.first_view;
+  view->state.world.view_type = QV_VIEW_FRONT;
+  iInterface_Active = 1;
+  dAnim_Clock = 0;
+  Perform_Frame(qv->root, 0.0);
+  view->draw(view);
+  WorldMouse(view, 0xA0, 400, 300);  // arms a drag of the active object
+  int32_t x = 400;
+  for (auto _ : state) {
+    x += x == 400 ? 1 : -1;
+    WorldDrag(view, 0x20, x, 300);
+    view->draw(view);
+  }
+  iInterface_Active = 0;
+  FreeDrawingRig(view, selected);
+}
+BENCHMARK(BM_DragStep)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

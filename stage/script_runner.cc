@@ -2,6 +2,8 @@
 
 #include "tovarin/object.h"
 #include "tovarin/workspace.h"
+#include "tovarin/published.h"
+#include "desktop_key_names.h"
 #include "desktop_panel.h"
 #include "screenshot.h"
 
@@ -117,6 +119,10 @@ ScriptRunner::Step ScriptRunner::Execute(const Action& a, Panel& panel, std::str
       return Key(a, panel, error);
     case ActionKind::kView:
       return WriteView(a, error);
+    case ActionKind::kObject:
+      return CreateObject(a, error);
+    case ActionKind::kExpect:
+      return ExpectChannel(a, error);
   }
   return Step::kNext;
 }
@@ -196,17 +202,34 @@ ScriptRunner::Step ScriptRunner::Key(const Action& a, Panel& panel, std::string*
   int32_t key = static_cast<int32_t>(a.number);
   if (panels_.desktop()) {
     std::string name = DesktopKeyName(key);
+    if (name.empty()) name = DesktopPunctuationKeyName(key);
     if (name.empty()) {
       *error = "the key has no name on the desktop";
       return Step::kFail;
     }
     std::vector<std::string> args;
-    if (a.value != "up") args.insert(args.end(), {"keydown", name});
-    if (a.value != "down") args.insert(args.end(), {"keyup", name});
+    if (a.value != "up") {
+      for (int32_t m : a.modifiers) args.insert(args.end(), {"keydown", DesktopKeyName(m)});
+      args.insert(args.end(), {"keydown", name});
+    }
+    if (a.value != "down") {
+      args.insert(args.end(), {"keyup", name});
+      for (auto m = a.modifiers.rbegin(); m != a.modifiers.rend(); ++m) {
+        args.insert(args.end(), {"keyup", DesktopKeyName(*m)});
+      }
+    }
     return DesktopInput(args, error) ? Step::kNext : Step::kFail;
   }
-  if (a.value != "up") child->key(child->self, HOST_MSG_KEYDOWN, key);
-  if (a.value != "down") child->key(child->self, HOST_MSG_KEYUP, key);
+  if (a.value != "up") {
+    for (int32_t m : a.modifiers) child->key(child->self, HOST_MSG_KEYDOWN, m);
+    child->key(child->self, HOST_MSG_KEYDOWN, key);
+  }
+  if (a.value != "down") {
+    child->key(child->self, HOST_MSG_KEYUP, key);
+    for (auto m = a.modifiers.rbegin(); m != a.modifiers.rend(); ++m) {
+      child->key(child->self, HOST_MSG_KEYUP, *m);
+    }
+  }
   return Step::kNext;
 }
 
@@ -445,6 +468,68 @@ ScriptRunner::Step ScriptRunner::SelectObject(const Action& a, std::string* erro
   }
   update(0x80000 | static_cast<uint32_t>(change(obj)) | 0x2C000);
   return Step::kNext;
+}
+
+// A new null through the published CreateQVObject, placed in its parent's frame: its one key
+// and its channels take the position, then the frame is evaluated and the views refreshed.
+ScriptRunner::Step ScriptRunner::CreateObject(const Action& a, std::string* error) {
+  auto lookup = services_.lookup();
+  auto* workspace = lookup ? static_cast<QVWorkspace*>(lookup("qv")) : nullptr;
+  auto create = lookup ? reinterpret_cast<QVCreateQVObjectFunc>(lookup("CreateQVObject")) : nullptr;
+  auto update_keys = lookup ? reinterpret_cast<QVUpdateKeysFunc>(lookup("UpdateKeys")) : nullptr;
+  auto set = lookup ? reinterpret_cast<QVSetChannelsFunc>(lookup("SetChannels")) : nullptr;
+  auto update =
+      lookup ? reinterpret_cast<void (*)(uint32_t)>(lookup("UpdateQVInterface")) : nullptr;
+  if (!workspace || !create || !update_keys || !set || !update) {
+    *error = "the plug-in publishes no way to create objects";
+    return Step::kFail;
+  }
+  QVObject* parent = nullptr;
+  if (!a.value.empty() && !(parent = FindObject(workspace->root, a.value))) {
+    *error = "no object named \"" + Printable(a.value) + "\" in the scene";
+    return Step::kFail;
+  }
+  QVObject* obj = create(a.target.c_str(), QV_TYPE_NULL, parent);
+  if (!obj) {
+    *error = "the object could not be created";
+    return Step::kFail;
+  }
+  if (a.reals.size() == 3) {
+    for (int i = 0; i < 3; ++i) obj->motion.keys[0].value[i] = a.reals[static_cast<size_t>(i)];
+    update_keys(&obj->motion);
+    set(obj, QV_SELECT_POSITION, a.reals.data(), 1, 0);
+  }
+  update(0x20 | 0x8000);
+  return Step::kNext;
+}
+
+// The object's channel (0-11) or world coordinate (12-14) at the current time.
+ScriptRunner::Step ScriptRunner::ExpectChannel(const Action& a, std::string* error) {
+  auto lookup = services_.lookup();
+  auto* workspace = lookup ? static_cast<QVWorkspace*>(lookup("qv")) : nullptr;
+  auto world = lookup ? reinterpret_cast<QVGetWorldPosFunc>(lookup("GetWorldPos")) : nullptr;
+  if (!workspace || !world) {
+    *error = "the plug-in publishes no workspace to read";
+    return Step::kFail;
+  }
+  QVObject* obj = FindObject(workspace->root, a.target);
+  if (!obj) {
+    *error = "no object named \"" + Printable(a.target) + "\" in the scene";
+    return Step::kFail;
+  }
+  double value = 0;
+  if (a.number < QV_CHANNELS) {
+    value = obj->motion.current[a.number];
+  } else {
+    double p[3];
+    world(obj, p);
+    value = p[a.number - QV_CHANNELS];
+  }
+  if (std::fabs(value - a.real) <= 1e-6) return Step::kNext;
+  char text[96];
+  std::snprintf(text, sizeof text, "is %.9g, not %.9g", value, a.real);
+  *error = text;
+  return Step::kFail;
 }
 
 }  // namespace stage

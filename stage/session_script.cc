@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <functional>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -161,6 +163,8 @@ constexpr Syntax kSyntax[] = {
     {"drag", ActionKind::kDrag, kOneOrMore, "drag X1 Y1 X2 Y2 [left|right|middle]"},
     {"key", ActionKind::kKey, kOneOrMore, "key KEY [down|up]"},
     {"view", ActionKind::kView, 2, "view FIELD VALUE"},
+    {"object", ActionKind::kObject, kOneOrMore, "object NAME [PARENT|- [X Y Z]]"},
+    {"expect", ActionKind::kExpect, 3, "expect OBJECT CHANNEL VALUE"},
 };
 
 constexpr std::initializer_list<Word> kButtonWords = {{"left", 1}, {"right", 2}, {"middle", 3}};
@@ -169,12 +173,27 @@ constexpr std::initializer_list<Word> kKeyWords = {
     {"enter", 0x0D}, {"escape", 0x1B}, {"space", 0x20}, {"pageup", 0x21},    {"pagedown", 0x22},
     {"end", 0x23},   {"home", 0x24},   {"left", 0x25},  {"up", 0x26},        {"right", 0x27},
     {"down", 0x28},  {"insert", 0x2D}, {"delete", 0x2E}};
+constexpr std::initializer_list<Word> kMoreKeyWords = {
+    {"=", 0xBB},   {"-", 0xBD},   {",", 0xBC},   {".", 0xBE},  {"/", 0xBF}, {"`", 0xC0},
+    {"[", 0xDB},   {"\\", 0xDC},  {"]", 0xDD},   {";", 0xBA},  {"'", 0xDE}, {"kp*", 0x6A},
+    {"kp+", 0x6B}, {"kp-", 0x6D}, {"kp.", 0x6E}, {"kp/", 0x6F}};
+constexpr std::initializer_list<Word> kModifierWords = {
+    {"shift+", 0x10}, {"ctrl+", 0x11}, {"alt+", 0x12}};
+constexpr std::initializer_list<Word> kChannelWords = {
+    {"xpos", 0},    {"ypos", 1},    {"zpos", 2},   {"heading", 3}, {"pitch", 4},
+    {"bank", 5},    {"xscale", 6},  {"yscale", 7}, {"zscale", 8},  {"xpivot", 9},
+    {"ypivot", 10}, {"zpivot", 11}, {"wx", 12},    {"wy", 13},     {"wz", 14}};
 
 std::optional<int64_t> ParseKey(const std::string& text) {
   if (text.size() == 1 && std::isalnum(static_cast<unsigned char>(text[0]))) {
     return std::toupper(static_cast<unsigned char>(text[0]));
   }
   if (auto n = ParseWord(text, kKeyWords)) return n;
+  if (auto n = ParseWord(text, kMoreKeyWords)) return n;
+  if (text.size() == 3 && text.compare(0, 2, "kp") == 0 &&
+      std::isdigit(static_cast<unsigned char>(text[2]))) {
+    return 0x60 + (text[2] - '0');
+  }
   if (text.size() >= 2 && (text[0] == 'f' || text[0] == 'F')) {
     if (auto f = ParseWhole<int64_t>(text.substr(1), 1, 12)) return 0x6F + *f;
   }
@@ -288,7 +307,19 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
       return BuildPointer(args, 4, a, bad);
     case ActionKind::kKey: {
       if (args.size() > 2) return bad("too many arguments");
-      auto key = ParseKey(args[0].text);
+      std::string name = args[0].text;
+      for (bool more = true; more;) {
+        more = false;
+        for (const Word& w : kModifierWords) {
+          const size_t n = std::strlen(w.text);
+          if (name.size() > n && name.compare(0, n, w.text) == 0) {
+            a->modifiers.push_back(static_cast<int32_t>(w.number));
+            name.erase(0, n);
+            more = true;
+          }
+        }
+      }
+      auto key = ParseKey(name);
       if (!key) return bad("unknown key '" + Printable(args[0].text) + "'");
       a->target = args[0].text;
       a->number = *key;
@@ -319,11 +350,43 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
       }
       return {};
     }
+    case ActionKind::kObject: {
+      if (args.size() != 1 && args.size() != 2 && args.size() != 5) {
+        return bad("one, two or five arguments");
+      }
+      a->target = args[0].text;
+      if (a->target.empty()) return bad("empty object name");
+      if (args.size() > 1 && args[1].text != "-") a->value = args[1].text;
+      for (size_t i = 2; i < args.size(); ++i) {
+        auto v = ParseReal(args[i].text);
+        if (!v) return bad("'" + Printable(args[i].text) + "' is not a finite number");
+        a->reals.push_back(*v);
+      }
+      return {};
+    }
+    case ActionKind::kExpect: {
+      a->target = args[0].text;
+      a->value = args[1].text;
+      auto channel = ParseWord(a->value, kChannelWords);
+      if (!channel) return bad("unknown channel '" + Printable(a->value) + "'");
+      a->number = *channel;
+      auto v = ParseReal(args[2].text);
+      if (!v) return bad("'" + Printable(args[2].text) + "' is not a finite number");
+      a->real = *v;
+      return {};
+    }
     case ActionKind::kPass:
     case ActionKind::kClose:
       return {};
   }
   return {};
+}
+
+// A number as a script writes it, exactly.
+std::string FormatReal(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
 }
 
 std::string Quote(const std::string& text) {
@@ -442,6 +505,15 @@ std::string ActionText(const Action& a) {
       return text + ' ' + Quote(a.target) + (a.value.empty() ? "" : ' ' + a.value);
     case ActionKind::kView:
       return text + ' ' + Quote(a.target) + ' ' + Quote(a.value);
+    case ActionKind::kObject: {
+      text += ' ' + Quote(a.target);
+      if (!a.value.empty() || !a.reals.empty())
+        text += ' ' + (a.value.empty() ? "-" : Quote(a.value));
+      for (double r : a.reals) text += ' ' + FormatReal(r);
+      return text;
+    }
+    case ActionKind::kExpect:
+      return text + ' ' + Quote(a.target) + ' ' + a.value + ' ' + FormatReal(a.real);
     case ActionKind::kPass:
     case ActionKind::kClose:
       return text;

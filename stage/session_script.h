@@ -25,11 +25,18 @@
 //                        release there
 //   key KEY [down|up]    a key on the view window: a letter, a digit, shift, ctrl, alt, left,
 //                        right, up, down, enter, escape, space, tab, delete, insert, home, end,
-//                        pageup, pagedown, backspace, f1-f12 or a code (0x41); without down or
-//                        up it is pressed and released
+//                        pageup, pagedown, backspace, f1-f12, one of = - , . / ` [ ] \ ; ',
+//                        a keypad key (kp0-kp9, kp*, kp+, kp-, kp., kp/) or a code (0x41);
+//                        without down or up it is pressed and released. Modifiers go before
+//                        the key with '+' (ctrl+kp3, shift+=): held down around it
 //   view FIELD VALUE     write a field of the world view (view_type, flip_mask, grid_unit,
 //                        grid_extent, grid_subdivisions, ortho_scale, persp_zoom, ...), then
 //                        repaint
+//   object NAME [PARENT|- [X Y Z]]  a new null named NAME under PARENT ("-": at the top
+//                        level) at position (X, Y, Z) in its parent's frame
+//   expect OBJECT CHANNEL VALUE     the object's channel (xpos ... zpivot, or wx, wy, wz for its
+//                        world position) at the current time must be VALUE (within 1e-6);
+//                        otherwise the script stops with both values
 //
 // On a desktop, click, drag and key go through the X server (xdotool); headless they are sent to
 // the view window directly.
@@ -63,6 +70,8 @@ enum class ActionKind {
   kDrag,
   kKey,
   kView,
+  kObject,
+  kExpect,
 };
 
 // The world view fields a `view` statement may write.
@@ -85,6 +94,8 @@ struct Action {
   double real = 0.0;   // setting d...: the value
   std::vector<std::string> paths;  // choose: the files (none: cancel)
   std::vector<int32_t> coords;     // click: x, y; drag: x1, y1, x2, y2 (window pixels)
+  std::vector<int32_t> modifiers;  // key: the modifier keys held around it
+  std::vector<double> reals;       // object: x, y, z
 
   bool operator==(const Action&) const = default;
 };

@@ -16,6 +16,7 @@
 #include "tovarin/functions.h"
 #include "tovarin/dispatch.h"
 #include "tovarin/instance.h"
+#include "tovarin/view.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -404,6 +405,16 @@ typedef void (*QVSetUpdateFlagsFunc)(QVObject* obj, int32_t which);
 typedef void (*QVSetDependantsBitsFunc)(QVObject* obj, uint32_t bits);
 /* Clears bits in every descendant of obj, in the same order. */
 typedef void (*QVClearDependantsBitsFunc)(QVObject* obj, uint32_t bits);
+
+/* The edit tools: one drag step of view (view->mouse.delta) turned into new values of the active
+ * object's channels, written into out[12] as base + change (base: the reference values with
+ * record 0, else the motion at `time`); while recording, the changed channels are set in key
+ * `key`'s channel mask. A channel hot spot (kind 0) changes the active channel, any other the
+ * two channels named by its axes. PivotMotionEdit changes nothing. */
+typedef void (*QVMoveMotionEditFunc)(ViewRecord* view, QVHotSpot* hotspot, double* out, double time, int32_t key, int32_t record);
+typedef QVMoveMotionEditFunc QVRotateMotionEditFunc;
+typedef QVMoveMotionEditFunc QVScaleMotionEditFunc;
+typedef QVMoveMotionEditFunc QVPivotMotionEditFunc;
 
 /* Keys of a motion. */
 /* Brings active_key into 0..key_count-1: clamped, or with wrap non-zero wrapped around. */

@@ -31,6 +31,17 @@ int32_t VirtualKey(int key) {
   if ((key >= '0' && key <= '9') || key == ' ') return key;
   if (key >= FL_F + 1 && key <= FL_F + 12) return 0x70 + (key - FL_F - 1);
   if (key >= FL_KP + '0' && key <= FL_KP + '9') return 0x60 + (key - FL_KP - '0');
+  // Keypad operators and punctuation take their classic codes too.
+  static constexpr struct {
+    int key;
+    int32_t code;
+  } kMore[] = {{FL_KP + '*', 0x6A}, {FL_KP + '+', 0x6B}, {FL_KP + '-', 0x6D}, {FL_KP + '.', 0x6E},
+               {FL_KP + '/', 0x6F}, {';', 0xBA},         {'=', 0xBB},         {',', 0xBC},
+               {'-', 0xBD},         {'.', 0xBE},         {'/', 0xBF},         {'`', 0xC0},
+               {'[', 0xDB},         {'\\', 0xDC},        {']', 0xDD},         {'\'', 0xDE}};
+  for (const auto& m : kMore) {
+    if (key == m.key) return m.code;
+  }
   switch (key) {
     case FL_Shift_L:
     case FL_Shift_R:
@@ -83,6 +94,8 @@ bool HeldForKey(int32_t virtual_key) {
       return Fl::get_key(FL_Control_L) || Fl::get_key(FL_Control_R);
     case HOST_VK_MENU:
       return Fl::get_key(FL_Alt_L) || Fl::get_key(FL_Alt_R);
+    case HOST_MK_RBUTTON:  // the right mouse button's virtual-key code is 0x02 too
+      return (Fl::event_buttons() & FL_BUTTON3) != 0;
     default:
       if (virtual_key >= 'A' && virtual_key <= 'Z') return Fl::get_key(virtual_key - 'A' + 'a');
       if (virtual_key >= '0' && virtual_key <= '9') return Fl::get_key(virtual_key);

@@ -19,11 +19,8 @@ QVObject* ActiveObject() {
 
 }  // namespace
 
-// Navigation (world pane) takes no input yet. The graph pane's input is in graph_mouse.cc and
-// graph_keys.cc.
-void WorldMouse(ViewRecord*, int32_t, int32_t, int32_t) {}
-void WorldDrag(ViewRecord*, int32_t, int32_t, int32_t) {}
-void WorldKey(HostPanelServices*, QVWorkspace*, int32_t, int32_t) {}
+// The world pane's input lives in world_mouse.cc and world_keys.cc, the graph pane's in
+// graph_mouse.cc and graph_keys.cc.
 
 // The dragged hot spot: the world pane's current one, or else the active key's. Hot spots keep
 // their centre in window coordinates.

@@ -415,6 +415,13 @@ void DrawMotionPath(QVObject* obj, bool active) {
     GetWorldPosTime(obj, m.keys[k].time, p);
     k == m.active_key ? glColor3d(1, 1, 0.35) : glColor3d(1, 1, 1);
     glVertex3dv(p);
+    // The key's hot spot sits on its marker, where a press picks the key.
+    double w[3];
+    if (m.keys[k].key_hotspot && Project(p, w)) {
+      m.keys[k].key_hotspot->centre_x = w[0];
+      m.keys[k].key_hotspot->centre_y = w[1];
+      m.keys[k].key_hotspot->centre_z = w[2];
+    }
   }
   glEnd();
   glEnable(GL_DEPTH_TEST);

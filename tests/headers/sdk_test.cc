@@ -10,6 +10,7 @@
 #include "anim/ik.h"
 #include "anim/interpolation.h"
 #include "anim/matrix.h"
+#include "anim/motion_edit.h"
 #include "anim/parenting.h"
 #include "anim/rotation.h"
 #include "anim/transform.h"
@@ -147,6 +148,10 @@ const std::vector<Typed>& TypedFunctions() {
       QV_TYPED(alignAtoB_minmax, QValignAtoB_minmaxFunc),
       QV_TYPED(inverse_align, QVinverse_alignFunc),
       QV_TYPED(movea_to_b, QVmovea_to_bFunc),
+      QV_TYPED(MoveMotionEdit, QVMoveMotionEditFunc),
+      QV_TYPED(RotateMotionEdit, QVRotateMotionEditFunc),
+      QV_TYPED(ScaleMotionEdit, QVScaleMotionEditFunc),
+      QV_TYPED(PivotMotionEdit, QVPivotMotionEditFunc),
       QV_TYPED(CalculateMotion, QVCalculateMotionFunc),
       QV_TYPED(InitMatrix, QVInitMatrixFunc),
       QV_TYPED(CopyMatrix, QVCopyMatrixFunc),

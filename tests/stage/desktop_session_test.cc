@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "arm_script.h"
 #include "screenshot.h"
 
 extern char** environ;
@@ -92,6 +93,14 @@ TEST_F(DesktopSession, ThePanelShowsTheLiveViewWindow) {
     ASSERT_EQ(height, 870);
     EXPECT_NEAR(rgb[(static_cast<size_t>(row) * width + 600) * 3], 217, 1) << name;
   }
+}
+
+// The arm session through real X events: the same positions as headless.
+TEST_F(DesktopSession, TheArmSessionGivesTheHeadlessPositions) {
+  int status = Run(ArmScript());
+  std::ifstream out(File("out.txt"));
+  std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(status, 0) << text;
 }
 
 }  // namespace

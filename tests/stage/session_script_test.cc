@@ -7,8 +7,20 @@ namespace {
 
 Action Make(ActionKind kind, int line, std::string target = {}, std::string value = {},
             int64_t number = 0, double real = 0.0, std::vector<std::string> paths = {}) {
-  return Action{kind,   line, std::move(target), std::move(value),
-                number, real, std::move(paths),  {}};
+  return Action{kind, line, std::move(target), std::move(value), number, real, std::move(paths), {},
+                {},   {}};
+}
+
+Action KeyWith(const char* target, int64_t key, std::vector<int32_t> modifiers) {
+  Action a = Make(ActionKind::kKey, 1, target, {}, key);
+  a.modifiers = std::move(modifiers);
+  return a;
+}
+
+Action Object(const char* name, const char* parent, std::vector<double> at) {
+  Action a = Make(ActionKind::kObject, 1, name, parent);
+  a.reals = std::move(at);
+  return a;
 }
 
 Action Pointer(ActionKind kind, std::vector<int32_t> coords, const char* button, int64_t number) {
@@ -53,6 +65,21 @@ TEST(ParseScript, EachLineBecomesOneAction) {
       {"key shift down", Make(ActionKind::kKey, 1, "shift", "down", 0x10)},
       {"key f5 up", Make(ActionKind::kKey, 1, "f5", "up", 0x74)},
       {"key 0x6B", Make(ActionKind::kKey, 1, "0x6B", {}, 0x6B)},
+      {"key kp7", Make(ActionKind::kKey, 1, "kp7", {}, 0x67)},
+      {"key kp*", Make(ActionKind::kKey, 1, "kp*", {}, 0x6A)},
+      {"key \\", Make(ActionKind::kKey, 1, "\\", {}, 0xDC)},
+      {"key ctrl+kp3", KeyWith("ctrl+kp3", 0x63, {0x11})},
+      {"key shift+ctrl+= down",
+       [] {
+         Action a = KeyWith("shift+ctrl+=", 0xBB, {0x10, 0x11});
+         a.value = "down";
+         return a;
+       }()},
+      {"object hand", Object("hand", "", {})},
+      {"object hand arm", Object("hand", "arm", {})},
+      {"object \"left hand\" - 0 1.5 -2", Object("left hand", "", {0, 1.5, -2})},
+      {"expect hand wy 0.25", Make(ActionKind::kExpect, 1, "hand", "wy", 13, 0.25)},
+      {"expect hand heading -1e-3", Make(ActionKind::kExpect, 1, "hand", "heading", 3, -1e-3)},
       {"view view_type 3", Make(ActionKind::kView, 1, "view_type", "3", 3)},
       {"view persp_zoom 2.5", Make(ActionKind::kView, 1, "persp_zoom", "2.5", 0, 2.5)},
       {"set \"a\\0b\" \"\\x01\\x7F\\x4\"",
@@ -117,6 +144,13 @@ TEST(ParseScript, ErrorsNameTheLineAndTheFault) {
        "line 2: '99999' is not a window pixel coordinate (drag X1 Y1 X2 Y2 [left|right|middle])"},
       {"key hyper", "line 2: unknown key 'hyper' (key KEY [down|up])"},
       {"key a sideways", "line 2: 'sideways': down or up (key KEY [down|up])"},
+      {"key ctrl+", "line 2: unknown key 'ctrl+' (key KEY [down|up])"},
+      {"key kp9x", "line 2: unknown key 'kp9x' (key KEY [down|up])"},
+      {"object a b 1 2", "line 2: one, two or five arguments (object NAME [PARENT|- [X Y Z]])"},
+      {"object a - 1 2 nan",
+       "line 2: 'nan' is not a finite number (object NAME [PARENT|- [X Y Z]])"},
+      {"expect a elbow 1", "line 2: unknown channel 'elbow' (expect OBJECT CHANNEL VALUE)"},
+      {"expect a wx", "line 2: too few arguments (expect OBJECT CHANNEL VALUE)"},
       {"view zoom 2",
        "line 2: unknown view field 'zoom'; one of view_type, flip_mask, "
        "grid_unit, ortho_spacing, grid_extent, grid_subdivisions, ortho_scale, "

@@ -1,0 +1,642 @@
+// Steering the world view from the panel's controls and keys, presets, picking and dragging.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "anim/frame.h"
+#include "anim/interpolation.h"
+#include "anim/motion_edit.h"
+#include "anim/transform.h"
+#include "core/globals.h"
+#include "core/session_state.h"
+#include "model/hierarchy.h"
+#include "model/selection.h"
+#include "model/model_fixture.h"
+#include "model/named_lists.h"
+#include "model/object_list.h"
+#include "model/objects.h"
+#include "panel/key_array.h"
+#include "views/navigation.h"
+#include "views/navigation_state.h"
+#include "views/pane_input.h"
+#include "views/view_presets.h"
+#include "views/view_window.h"
+#include "views/world_keys.h"
+#include "views/world_mouse.h"
+#include "views/world_view.h"
+
+namespace {
+
+using model_test::messages;
+
+// A control that answers get and set of its value: three integers behind a pointer (drag
+// buttons), an integer (toggles, choices) or text (fields).
+struct FakeControl {
+  HostControl host{};
+  int32_t xyt[3] = {};
+  int32_t value = 0;
+  std::string text;
+  std::string label;
+  int32_t last_draw = -1;
+
+  FakeControl() {
+    host.priv = this;
+    host.get = [](HostControl* c, uint32_t tag, HostValue* v) {
+      auto* self = static_cast<FakeControl*>(c->priv);
+      if (tag != HOST_CTL_VALUE) return;
+      if (v->type == HOST_VALUE_POINTER) {
+        v->pointer = self->xyt;
+      } else if (v->type == HOST_VALUE_INT) {
+        v->int_value = self->value;
+      } else if (v->type == HOST_VALUE_STRING && v->text) {
+        std::snprintf(v->text, static_cast<size_t>(v->text_size), "%s", self->text.c_str());
+      }
+    };
+    host.set = [](HostControl* c, uint32_t tag, HostValue* v) {
+      auto* self = static_cast<FakeControl*>(c->priv);
+      if (v->type == HOST_VALUE_INT) self->value = v->int_value;
+      if (v->type == HOST_VALUE_STRING)
+        (tag == HOST_CTL_LABEL ? self->label : self->text) = v->text;
+    };
+    host.draw = [](HostControl* c, int32_t mode) {
+      static_cast<FakeControl*>(c->priv)->last_draw = mode;
+    };
+  }
+  void Drag(int32_t x, int32_t y, int32_t t, void (*event)(HostControl*, void*)) {
+    xyt[0] = x, xyt[1] = y, xyt[2] = t;
+    event(&host, qv);
+  }
+  void Type(const char* s) { text = s; }
+};
+
+class NavigationTest : public model_test::WorkspaceTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    qv->world_area.width = 640;
+    qv->world_area.height = 514;
+    session.view_reset = 1;
+    view = qv->world_area.first_view;
+    ASSERT_EQ(SetupWorldView(view), 0);
+    navigation = NavigationState{};
+    NavigationControls c;
+    c.view_choice = &choice.host;
+    c.move_button = &move.host;
+    for (int i = 0; i < 3; ++i) c.fields[i] = &fields[i].host;
+    SetNavigationControls(c);
+    iCurrent = 0, iIn = 0, iOut = 60;
+    dAnim_Clock = 0;
+    cInfo_Text[0] = '\0';
+  }
+  void TearDown() override {
+    std::free(view->elements);
+    view->elements = nullptr;
+    view->element_count = 0;
+    SetNavigationControls(NavigationControls{});
+    qv->object_list.active_item = nullptr;
+    worldInput = WorldInputState{};
+    worldManipulation = WorldManipulation{};
+    ReleaseWorldViewBuffers();
+    worldView = WorldViewRuntime{};
+    WorkspaceTest::TearDown();
+  }
+  ViewWorldState& W() { return view->state.world; }
+  QVObject* AddNull(const char* name, double x, double y, double z) {
+    QVObject* obj = CreateSceneObject(QV_TYPE_NULL, name);
+    EXPECT_NE(obj, nullptr);
+    InsertObject(nullptr, obj);
+    ++qv->object_count;
+    const double pos[3] = {x, y, z};
+    SetPosition(obj, pos, 1, 0);
+    std::memcpy(obj->motion.keys[0].value, pos, sizeof pos);
+    return obj;
+  }
+  void Key(int32_t key, int32_t modifiers = 0) { WorldKey(QV_PAN, qv, key, modifiers); }
+
+  ViewRecord* view = nullptr;
+  FakeControl choice, move, fields[3];
+};
+
+// --- drag buttons ---------------------------------------------------------------------------
+
+TEST_F(NavigationTest, RotatingThePerspViewWrapsTheAngles) {
+  struct {
+    double heading;
+    int32_t dx;
+    double expected;
+  } cases[] = {{355, 150, 10}, {5, -100, 355}, {100, 50, 105}};
+  for (const auto& c : cases) {
+    W().persp_heading = c.heading;
+    FakeControl rotate;
+    rotate.Drag(0, 0, 0, RotateDragEvent);  // a new drag starts at (0, 0)
+    rotate.Drag(c.dx, 0, 10, RotateDragEvent);
+    EXPECT_NEAR(W().persp_heading, c.expected, 1e-9) << c.heading << " + " << c.dx / 10.0;
+  }
+  EXPECT_EQ(fields[0].label, "Rotate");
+}
+
+TEST_F(NavigationTest, ZoomNeverFallsBelowTheFloor) {
+  FakeControl zoom;
+  zoom.Drag(0, 0, 0, ZoomDragEvent);
+  zoom.Drag(0, 2000, 10, ZoomDragEvent);  // factor 1 - 2: below zero
+  EXPECT_EQ(W().persp_zoom, 0.05);
+  zoom.Drag(0, 1900, 10, ZoomDragEvent);  // d = -100, taken 1.5 times
+  EXPECT_NEAR(W().persp_zoom, 0.05 * 1.15, 1e-12);
+  EXPECT_EQ(fields[0].label, "   Zoom");
+  EXPECT_EQ(fields[1].last_draw, kDrawGhosted);
+  EXPECT_EQ(fields[0].last_draw, HOST_DRAW_NORMAL);
+}
+
+TEST_F(NavigationTest, OrthographicMoveFollowsTheFlip) {
+  struct {
+    int32_t type, flips;
+    int pan_axis;
+    double expected;
+  } cases[] = {{QV_VIEW_FRONT, 0, 0, 1.0}, {QV_VIEW_FRONT, 0x8, 0, -1.0},
+               {QV_VIEW_TOP, 0, 0, 1.0},   {QV_VIEW_TOP, 0x10, 0, -1.0},
+               {QV_VIEW_LEFT, 0, 2, 1.0},  {QV_VIEW_LEFT, 0x20, 2, -1.0}};
+  for (const auto& c : cases) {
+    W().view_type = c.type;
+    W().flip_mask = c.flips;
+    W().ortho_scale = 200;
+    std::memset(W().ortho_pan, 0, sizeof W().ortho_pan);
+    FakeControl button;
+    button.Drag(0, 0, 0, MoveDragEvent);
+    button.Drag(200, 0, 10, MoveDragEvent);
+    EXPECT_NEAR(W().ortho_pan[c.pan_axis], c.expected, 1e-12) << c.type << "/" << c.flips;
+  }
+}
+
+TEST_F(NavigationTest, TheCameraViewIgnoresMoveZoomAndTheFields) {
+  W().view_type = QV_VIEW_CAMERA;
+  const ViewWorldState before = W();
+  std::strcpy(cInfo_Text, "status");
+  FakeControl button;
+  button.Drag(0, 0, 0, MoveDragEvent);
+  button.Drag(50, 50, 10, MoveDragEvent);
+  EXPECT_STREQ(cInfo_Text, "");
+  FakeControl zoom;
+  zoom.Drag(0, 0, 0, ZoomDragEvent);
+  zoom.Drag(0, -300, 10, ZoomDragEvent);
+  fields[0].Type("12.5");
+  ValueFieldEvent(&fields[0].host, qv, 1);
+  EXPECT_EQ(std::memcmp(&before, &W(), sizeof before), 0);
+}
+
+TEST_F(NavigationTest, AThirdValueBelowFourRestartsTheDelta) {
+  FakeControl button;
+  button.Drag(0, 0, 0, MoveDragEvent);
+  button.Drag(40, 0, 10, MoveDragEvent);
+  const double after_first = W().persp_centre[0];
+  button.Drag(45, 0, 2, MoveDragEvent);  // restarts: a step of 45, not 5
+  EXPECT_NEAR(W().persp_centre[0] - after_first, 45.0 / 40.0 * after_first, 1e-9);
+}
+
+TEST_F(NavigationTest, ViewValuesThatAreNoNumbersAreMended) {
+  const double nan = std::nan("");
+  W().persp_heading = nan;
+  W().persp_zoom = 0;
+  FakeControl rotate, button, zoom;
+  rotate.Drag(0, 0, 0, RotateDragEvent);
+  rotate.Drag(30, 0, 10, RotateDragEvent);
+  EXPECT_EQ(W().persp_heading, 3) << "an angle that is no number starts again from 0";
+  button.Drag(0, 0, 0, MoveDragEvent);
+  button.Drag(30, 30, 10, MoveDragEvent);
+  for (double c : W().persp_centre) EXPECT_EQ(c, 0) << "zero zoom moves nothing";
+  W().persp_zoom = nan;
+  zoom.Drag(0, 0, 0, ZoomDragEvent);
+  zoom.Drag(0, 5, 10, ZoomDragEvent);
+  EXPECT_EQ(W().persp_zoom, 0.05);
+  W().view_type = QV_VIEW_TOP;
+  W().ortho_scale = 0;
+  button.Drag(60, 60, 10, MoveDragEvent);
+  for (double p : W().ortho_pan) EXPECT_EQ(p, 0);
+}
+
+TEST_F(NavigationTest, ValueFieldsWriteTheValueOfTheirModeAndType) {
+  struct {
+    int32_t type, mode, field;
+    double ViewWorldState::*value;
+    int index;
+  } cases[] = {
+      {QV_VIEW_PERSP, kNavigateMove, 2, nullptr, 1},
+      {QV_VIEW_TOP, kNavigateMove, 3, nullptr, 2},
+      {QV_VIEW_PERSP, kNavigateRotate, 3, &ViewWorldState::persp_bank, 0},
+      {QV_VIEW_OBJECT, kNavigateZoom, 1, &ViewWorldState::object_zoom, 0},
+  };
+  for (const auto& c : cases) {
+    W().view_type = c.type;
+    navigation.mode = c.mode;
+    fields[c.field - 1].Type("7.25");
+    ValueFieldEvent(&fields[c.field - 1].host, qv, c.field);
+    const double got = c.value                   ? W().*c.value
+                       : c.type == QV_VIEW_PERSP ? W().persp_centre[c.index]
+                                                 : W().ortho_pan[c.index];
+    EXPECT_EQ(got, 7.25) << c.type << "/" << c.mode << "/" << c.field;
+  }
+  fields[0].Type("1");
+  ValueFieldEvent(&fields[0].host, qv, 4);  // no such field
+  ValueFieldEvent(&fields[0].host, qv, 0);
+}
+
+TEST_F(NavigationTest, MainPanelKeysReachTheWorldTable) {
+  QVObject* obj = AddNull("n", 0, 0, 0);
+  qv->object_list.active_item = obj->list_item;
+  iActive_View = 0;
+  iCurrent = 5;
+  MainPanelKey(nullptr, qv, 0x1011);  // the host's right arrow
+  EXPECT_EQ(iCurrent, 6);
+  MainPanelKey(nullptr, qv, '3');
+  EXPECT_EQ(obj->motion.active_channel, 2);
+  MainPanelKey(nullptr, qv, kVkEquals);  // not a panel key: the active view (none) takes it
+  EXPECT_EQ(W().grid_extent, 5);
+  iActive_View = 3;
+  MainPanelKey(nullptr, qv, kVkEquals);
+  EXPECT_EQ(W().grid_extent, 6);
+  iActive_View = 7;
+  MainPanelKey(nullptr, qv, 0x1011);
+  EXPECT_EQ(iCurrent, 6);
+  iActive_View = 0;
+}
+
+TEST_F(NavigationTest, ValueFieldsClampAndRefuseWhatIsNoNumber) {
+  FakeControl zoom;
+  zoom.Drag(0, 0, 0, ZoomDragEvent);
+  zoom.Drag(0, 1, 10, ZoomDragEvent);  // zoom mode
+  fields[0].Type("0.001");
+  ValueFieldEvent(&fields[0].host, qv, 1);
+  EXPECT_EQ(W().persp_zoom, 0.05);
+  EXPECT_EQ(fields[0].text, "0.05");
+  fields[0].Type("nan");
+  ValueFieldEvent(&fields[0].host, qv, 1);
+  EXPECT_EQ(W().persp_zoom, 0.05);
+  FakeControl unit;
+  unit.Type("0.001");
+  UnitSizeEvent(&unit.host, qv);
+  EXPECT_EQ(W().grid_unit, 0.01);
+}
+
+TEST_F(NavigationTest, TheFirstCenterToggleGhostsMove) {
+  FakeControl center;
+  center.value = 1;
+  FirstCenterEvent(&center.host, qv);
+  EXPECT_TRUE(worldView.centre_on_active);
+  EXPECT_EQ(move.last_draw, kDrawGhosted);
+  center.value = 0;
+  FirstCenterEvent(&center.host, qv);
+  EXPECT_FALSE(worldView.centre_on_active);
+  EXPECT_EQ(move.last_draw, HOST_DRAW_NORMAL);
+}
+
+TEST_F(NavigationTest, SetViewTypeFlipsTheNames) {
+  SetViewType(QV_VIEW_TOP, 1);
+  EXPECT_EQ(W().view_type, QV_VIEW_TOP);
+  EXPECT_EQ(W().flip_mask, 0x10);
+  EXPECT_STREQ(navigationControls.view_names[4], "Bottom");
+  EXPECT_STREQ(navigationControls.view_names[3], "Front");
+  EXPECT_EQ(choice.value, QV_VIEW_TOP);
+  SetViewType(QV_VIEW_TOP, 0);
+  EXPECT_EQ(W().flip_mask, 0);
+  SetViewType(9, 1);  // no such type
+  EXPECT_EQ(W().view_type, QV_VIEW_TOP);
+}
+
+// --- presets --------------------------------------------------------------------------------
+
+TEST_F(NavigationTest, PresetsRefuseCameraAndObjectAndKeepEmptySlots) {
+  for (int32_t type : {QV_VIEW_CAMERA, QV_VIEW_OBJECT}) {
+    W().view_type = type;
+    messages.clear();
+    Key(kVkNumpad0 + 3, 2);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].line1, "Sorry, you can't create a preset for the");
+    EXPECT_EQ(messages[0].line2, "Camera or Object view setting at this time.");
+    EXPECT_EQ(qv->view_presets[3].used, 0);
+  }
+  W().view_type = QV_VIEW_PERSP;
+  const ViewWorldState before = W();
+  messages.clear();
+  Key(kVkNumpad0 + 4);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].line1, "Sorry, this preset is empty!");
+  EXPECT_EQ(messages[0].line2, "The current view remains unchanged.");
+  EXPECT_EQ(std::memcmp(&before, &W(), sizeof before), 0);
+  StoreViewPreset(-1, view);
+  StoreViewPreset(10, view);
+  RecallViewPreset(10, view);
+  for (const QVViewPreset& p : qv->view_presets) EXPECT_EQ(p.used, 0);
+}
+
+TEST_F(NavigationTest, RecallRestoresTheValuesOfTheStoredType) {
+  W().view_type = QV_VIEW_FRONT;
+  W().flip_mask = 0x8;  // Back
+  W().ortho_pan[0] = 3, W().ortho_scale = 55, W().second_scale = 2;
+  W().persp_zoom = 7;
+  Key(kVkNumpad0 + 7, 2);
+  EXPECT_EQ(qv->view_presets[7].used, 1);
+  SetViewType(QV_VIEW_PERSP, 0);
+  W().flip_mask = 0;
+  W().ortho_pan[0] = -1, W().ortho_scale = 9, W().second_scale = 1, W().persp_zoom = 8;
+  Key(kVkNumpad0 + 7);
+  EXPECT_EQ(W().view_type, QV_VIEW_FRONT);
+  EXPECT_EQ(W().flip_mask, 0x8);
+  EXPECT_EQ(W().ortho_pan[0], 3);
+  EXPECT_EQ(W().ortho_scale, 55);
+  EXPECT_EQ(W().second_scale, 2);
+  EXPECT_EQ(W().persp_zoom, 8) << "a Persp value is not the Front view's";
+  EXPECT_STREQ(cInfo_Text, " ");
+}
+
+// --- world keys -----------------------------------------------------------------------------
+
+TEST_F(NavigationTest, GridKeysClampAndReport) {
+  struct {
+    int32_t key, modifiers;
+    double unit;
+    int32_t extent, subdivisions;
+    double expected_unit;
+    int32_t expected_extent, expected_subdivisions;
+    const char* text;
+  } cases[] = {
+      {kVkEquals, 0, 1, 5, 6, 1, 6, 6, " Grid: 12 X 12"},
+      {kVkEquals, 1, 1, 5, 6, 1, 5, 7, " Grid Subdivisions: 7"},
+      {kVkMinus, 0, 1, 1, 6, 1, 1, 6, " Grid: 2 X 2"},
+      {kVkMinus, 1, 1, 5, 1, 1, 5, 1, " Grid Subdivisions: 1"},
+      {kVkOpenBracket, 0, 0.015, 5, 6, 0.1, 5, 6, ""},
+      {kVkOpenBracket, 0, 4, 5, 6, 2, 5, 6, ""},
+      {kVkCloseBracket, 0, 6000, 5, 6, 9000, 5, 6, ""},
+  };
+  for (const auto& c : cases) {
+    W().grid_unit = c.unit, W().grid_extent = c.extent, W().grid_subdivisions = c.subdivisions;
+    cInfo_Text[0] = '\0';
+    Key(c.key, c.modifiers);
+    EXPECT_EQ(W().grid_unit, c.expected_unit) << c.key;
+    EXPECT_EQ(W().grid_extent, c.expected_extent) << c.key;
+    EXPECT_EQ(W().grid_subdivisions, c.expected_subdivisions) << c.key;
+    EXPECT_STREQ(cInfo_Text, c.text) << c.key;
+  }
+}
+
+TEST_F(NavigationTest, ZoomKeysStepAndClamp) {
+  W().persp_zoom = 0.2;
+  Key(kVkComma);
+  EXPECT_EQ(W().persp_zoom, 0.05);
+  Key(kVkPeriod, 1);
+  EXPECT_NEAR(W().persp_zoom, 1.05, 1e-12);
+  EXPECT_STREQ(cInfo_Text, " Zoom: 1.050000");
+}
+
+TEST_F(NavigationTest, ChannelKeysAndKeyEditing) {
+  QVObject* obj = AddNull("n", 1, 2, 3);
+  qv->object_list.active_item = obj->list_item;
+  QVMotion& m = obj->motion;
+  Key('5');
+  EXPECT_EQ(m.active_channel, 4);
+  for (int32_t expected : {6, 0, 3}) {
+    Key('0');
+    EXPECT_EQ(m.active_channel, expected);
+  }
+  Key('1');
+  iCurrent = 12;
+  m.current[0] = 4.5;
+  Key(kVkReturn);
+  ASSERT_EQ(m.key_count, 2);
+  EXPECT_EQ(m.keys[1].time, 12);
+  EXPECT_EQ(m.keys[1].value[0], 4.5);
+  EXPECT_TRUE(m.keys[1].channel_mask & 1u);
+  dAnim_Clock = 12;
+  Key('I');
+  EXPECT_FALSE(m.keys[1].channel_mask & 1u);
+  Key(kVkDelete);
+  EXPECT_EQ(m.key_count, 1);
+  iCurrent = 60;
+  Key(kVkRight);
+  EXPECT_EQ(iCurrent, 60);
+  iCurrent = 0;
+  Key(kVkLeft);
+  EXPECT_EQ(iCurrent, 0);
+}
+
+TEST_F(NavigationTest, UpDownAndBackslashWalkTheListPastLockedObjects) {
+  QVObject* a = AddNull("a", 0, 0, 0);
+  QVObject* b = AddNull("b", 0, 0, 0);
+  QVObject* c = AddNull("c", 0, 0, 0);
+  b->eval_flags = QV_EVAL_LOCKED;
+  CreateList(qv->root);
+  ChangeObject(a);
+  Key(kVkDown);
+  EXPECT_EQ(qv->object_list.active_item->object, c);
+  Key(kVkDown);  // the last row stays
+  EXPECT_EQ(qv->object_list.active_item->object, c);
+  Key(kVkUp);
+  EXPECT_EQ(qv->object_list.active_item->object, a);
+  Key(kVkBackslash);  // back to the one selected before
+  EXPECT_EQ(qv->object_list.active_item->object, c);
+}
+
+TEST_F(NavigationTest, SkippedAndUnknownKeysChangeNothing) {
+  navigation.skip_next_key = 1;
+  Key(kVkEquals);
+  EXPECT_EQ(W().grid_extent, 5);
+  EXPECT_EQ(navigation.skip_next_key, 0);
+  const ViewWorldState before = W();
+  for (int32_t key : {0x07, 0xFF, -1, 0x7FFFFFFF}) Key(key, 0x7);
+  EXPECT_EQ(std::memcmp(&before, &W(), sizeof before), 0);
+  EXPECT_STREQ(cInfo_Text, "");
+}
+
+// --- picking and dragging -------------------------------------------------------------------
+
+// Elements as the world view makes them: window centre with depth, and half extents.
+void SetElements(ViewRecord* view, const std::vector<std::pair<QVObject*, double>>& depths) {
+  view->elements = static_cast<ViewElement*>(std::calloc(depths.size(), sizeof(ViewElement)));
+  view->element_count = static_cast<int32_t>(depths.size());
+  for (size_t i = 0; i < depths.size(); ++i) {
+    ViewElement& e = view->elements[i];
+    e.centre[0] = 100, e.centre[1] = 100, e.centre[2] = depths[i].second;
+    e.half_extent[0] = e.half_extent[1] = e.half_extent[2] = 6;
+    e.index = static_cast<int32_t>(i);
+    e.entry = depths[i].first->list_item;
+  }
+}
+
+TEST_F(NavigationTest, PickingTakesTheNearestUnlockedVisibleObject) {
+  QVObject* far = AddNull("far", 0, 0, 0);
+  QVObject* near = AddNull("near", 0, 0, 0);
+  QVObject* locked = AddNull("locked", 0, 0, 0);
+  QVObject* hidden = AddNull("hidden", 0, 0, 0);
+  locked->eval_flags = QV_EVAL_LOCKED;
+  hidden->eval_flags = 0x01;
+  SetElements(view, {{far, 0.9}, {near, 0.4}, {locked, 0.1}, {hidden, 0.05}});
+  ViewElement* picked = PickElement(view, 103, 97);
+  ASSERT_NE(picked, nullptr);
+  EXPECT_EQ(picked->entry->object, near);
+  EXPECT_EQ(PickElement(view, 106, 100), nullptr) << "the box's edge is outside";
+  qv->object_list.active_item = far->list_item;
+  WorldMouse(view, 0x80 | 0x40, 103, 97);  // the middle button picks
+  EXPECT_EQ(qv->object_list.active_item->object, near);
+}
+
+// Plays the scene frame by frame as the playback passes do and compares every channel with the
+// motion evaluated directly from its keys; on a key's frame the channels it holds show its values.
+void ExpectPlaybackMatchesEvaluation(QVObject* obj, int32_t first, int32_t last) {
+  iInterface_Active = 1;
+  iPlay = 1;
+  const QVMotion& m = obj->motion;
+  for (int32_t frame = first; frame <= last; ++frame) {
+    Perform_Frame(qv->root, frame);
+    double t = frame, direct[QV_CHANNELS];
+    CalculateMotion(&obj->motion, &t, m.enabled_channels, 0, direct);
+    const int32_t key = IsKeyTime(&m, frame) - 1;
+    for (int c = 0; c < QV_CHANNELS; ++c) {
+      EXPECT_NEAR(m.current[c], direct[c], 1e-9) << "frame " << frame << " ch " << c;
+      if (key >= 0 && (m.keys[key].channel_mask >> c) & 1u) {
+        EXPECT_NEAR(m.current[c], m.keys[key].value[c], 1e-9) << "key at " << frame << " ch " << c;
+      }
+    }
+  }
+  iPlay = 0;
+  iInterface_Active = 0;
+}
+
+TEST_F(NavigationTest, DragsRecordKeysThatPlaybackShows) {
+  QVObject* obj = AddNull("hand", 0, 0, 0);
+  SetElements(view, {{obj, 0.5}});
+  iAllow_Modification_On_Select = 1;
+  W().view_type = QV_VIEW_FRONT;
+  W().ortho_scale = 200;
+  viewWindow.modifiers = 1;  // Shift picks
+  WorldMouse(view, 0xA0, 100, 100);
+  viewWindow.modifiers = 0;
+  ASSERT_EQ(qv->object_list.active_item->object, obj);
+  ASSERT_TRUE(view->captured);
+  QVMotion& m = obj->motion;
+  m.keys[0].channel_mask = ~0x3u & QV_ALL_CHANNELS;
+  struct {
+    int32_t frame, dx, dy, tool_channel;
+  } steps[] = {{0, 40, 20, 0}, {10, -20, 60, 0}, {20, 30, 0, 3}};
+  for (const auto& s : steps) {
+    iCurrent = s.frame;
+    dAnim_Clock = s.frame;
+    m.active_channel = s.tool_channel;
+    if (s.frame != 0) Key(kVkReturn);
+    Perform_Frame(qv->root, dAnim_Clock);
+    double before[QV_CHANNELS];
+    std::memcpy(before, m.current, sizeof before);
+    WorldMouse(view, 0xA0, 300, 300);  // arms a drag of the active object
+    WorldDrag(view, 0x20, 300 + s.dx, 300 + s.dy);
+    WorldMouse(view, 0x20, 300 + s.dx, 300 + s.dy);
+    if (s.tool_channel == 0) {
+      EXPECT_NEAR(m.current[0] - before[0], s.dx / 200.0, 1e-9) << s.frame;
+      EXPECT_NEAR(m.current[1] - before[1], s.dy / 200.0, 1e-9) << s.frame;
+      EXPECT_EQ(m.keys[IsKeyTime(&m, s.frame) - 1].channel_mask & 0x3u, 0x3u);
+    } else {
+      EXPECT_NEAR(m.current[3] - before[3], -s.dx * kAngleStep, 1e-9) << s.frame;
+    }
+  }
+  ASSERT_EQ(m.key_count, 3);
+  ExpectPlaybackMatchesEvaluation(obj, 0, 25);
+}
+
+TEST_F(NavigationTest, WholeMotionDragsMoveEveryKey) {
+  QVObject* obj = AddNull("body", 0, 0, 0);
+  qv->object_list.active_item = obj->list_item;
+  QVMotion& m = obj->motion;
+  iCurrent = 10;
+  Key(kVkReturn);
+  ASSERT_EQ(m.key_count, 2);
+  m.motion_options = 0x4 | 0x80;
+  W().view_type = QV_VIEW_TOP;
+  W().ortho_scale = 100;
+  WorldMouse(view, 0xA0, 50, 50);
+  WorldDrag(view, 0x20, 50, 150);  // one unit up the screen: +z
+  EXPECT_NEAR(m.reference[2], 1.0, 1e-12);
+  EXPECT_NEAR(m.keys[0].value[2], 1.0, 1e-12);
+  EXPECT_NEAR(m.keys[1].value[2], 1.0, 1e-12);
+  m.motion_options = 0;
+  ExpectPlaybackMatchesEvaluation(obj, 0, 12);
+}
+
+TEST_F(NavigationTest, MultiKeyEditingStepsEverySelectedKey) {
+  QVObject* obj = AddNull("n", 0, 0, 0);
+  qv->object_list.active_item = obj->list_item;
+  QVMotion& m = obj->motion;
+  for (int32_t frame : {10, 20}) {
+    iCurrent = frame;
+    Key(kVkReturn);
+  }
+  ASSERT_EQ(m.key_count, 3);
+  m.keys[2].channel_hotspots[5].selected = 1;  // key 20 is selected; key 10 is not
+  W().view_type = QV_VIEW_FRONT;
+  W().ortho_scale = 100;
+  dAnim_Clock = 0;
+  for (int32_t on : {0, 1}) {
+    iSet_Value_On_Selected = on;
+    WorldMouse(view, 0xA0, 50, 50);
+    WorldDrag(view, 0x20, 150, 50);  // one unit right
+    WorldMouse(view, 0x20, 150, 50);
+  }
+  iSet_Value_On_Selected = 0;
+  EXPECT_NEAR(m.keys[0].value[0], 2.0, 1e-12) << "the key at the current time, twice";
+  EXPECT_NEAR(m.keys[1].value[0], 0.0, 1e-12) << "not selected";
+  EXPECT_NEAR(m.keys[2].value[0], 1.0, 1e-12) << "selected, while multi-key editing is on";
+}
+
+TEST_F(NavigationTest, ChannelHotSpotsWithShiftSwapPositionAndScale) {
+  QVObject* obj = AddNull("n", 0, 0, 0);
+  qv->object_list.active_item = obj->list_item;
+  QVMotion& m = obj->motion;
+  m.hidden_channels = 0;
+  iDraw_Controller = 1;
+  struct {
+    int32_t hit, modifiers, active, armed;
+  } cases[] = {{1, 0, 1, 1}, {1, 1, 7, 0}, {7, 1, 1, 0}, {10, 1, 1, 0}, {4, 1, 4, 0}};
+  for (const auto& c : cases) {
+    for (int32_t ch = 0; ch < QV_CHANNELS; ++ch) m.channel_hotspots[ch].centre_x = -100;
+    m.channel_hotspots[c.hit].centre_x = 40;
+    m.channel_hotspots[c.hit].centre_y = 40;
+    viewWindow.modifiers = c.modifiers;
+    WorldMouse(view, 0xA0, 42, 38);
+    viewWindow.modifiers = 0;
+    EXPECT_EQ(m.active_channel, c.active) << c.hit << "/" << c.modifiers;
+    EXPECT_EQ(worldManipulation.armed, c.armed) << c.hit << "/" << c.modifiers;
+    EXPECT_EQ(worldInput.current_hotspot, &m.channel_hotspots[c.hit]);
+    EXPECT_TRUE(view->captured);
+  }
+}
+
+TEST_F(NavigationTest, AHotSpotOfAnotherSelectedObjectMakesItActive) {
+  QVObject* active = AddNull("active", 0, 0, 0);
+  QVObject* other = AddNull("other", 0, 0, 0);
+  qv->object_list.active_item = active->list_item;
+  iDraw_Controller = 1;
+  for (QVObject* o : {active, other}) {
+    o->motion.hidden_channels = 0;
+    for (int32_t ch = 0; ch < QV_CHANNELS; ++ch) o->motion.channel_hotspots[ch].centre_x = -100;
+  }
+  other->motion.channel_hotspots[2].centre_x = 80;
+  other->motion.channel_hotspots[2].centre_y = 80;
+  QVListItem entry{};
+  entry.object = other;
+  sSelected_Objects.next = &entry;
+  WorldMouse(view, 0xA0, 81, 79);
+  sSelected_Objects.next = nullptr;
+  EXPECT_EQ(qv->object_list.active_item->object, other);
+  EXPECT_EQ(other->motion.active_channel, 2);
+  EXPECT_EQ(worldInput.current_hotspot, &other->motion.channel_hotspots[2]);
+}
+
+TEST_F(NavigationTest, HugeDragsStayFinite) {
+  QVObject* obj = AddNull("n", 0, 0, 0);
+  qv->object_list.active_item = obj->list_item;
+  W().view_type = QV_VIEW_FRONT;
+  WorldMouse(view, 0xA0, 0, 0);
+  WorldDrag(view, 0x20, INT32_MAX, INT32_MIN);
+  WorldDrag(view, 0x20, INT32_MIN, INT32_MAX);
+  for (double v : obj->motion.keys[0].value) EXPECT_TRUE(std::isfinite(v));
+}
+
+}  // namespace
