@@ -3,7 +3,7 @@
 // a desktop through real X events.
 //
 // The Front view at 100 pixels a unit, panned so that the hand (world (0, 2, 0)) lies at the
-// centre of the world pane: window pixel (624, 419) of the view window (the pane is 1248 x 836
+// centre of the world pane: window pixel (504, 419) of the view window (the pane is 1008 x 836
 // above the graph pane and the bar). The world view draws, and so picks, while an object is
 // active: the shoulder is selected first.
 #pragma once
@@ -31,7 +31,7 @@ inline std::string ArmScript() {
          "key shift+a\n"          // the pan is reset ...
          "view ortho_pan_y -2\n"  // ... and set again: keys with modifiers arrive
          "key shift down\n"
-         "click 624 419\n"  // Shift picks the hand
+         "click 504 419\n"  // Shift picks the hand
          "key shift up\n"
          // Frame 0: 100 pixels right and 50 up move the hand by (1, 0.5).
          "drag 100 700 200 650\n"
