@@ -279,6 +279,14 @@ void HostServices::AddMessage(const char* kind, const char* line1, const char* l
   messages_.push_back(std::move(m));
 }
 
+void HostServices::SetScene(const std::string& filename, double frames_per_second) {
+  scene_filename_ = filename;
+  scene_name_ = filename.empty() ? "Untitled" : std::filesystem::path(filename).filename().string();
+  scene_.name = scene_name_.c_str();
+  scene_.filename = scene_filename_.empty() ? nullptr : scene_filename_.c_str();
+  scene_.framesPerSecond = frames_per_second;
+}
+
 HostItemID HostServices::AddItem(int32_t type, std::string name, HostItemID parent,
                                  std::string filename) {
   auto item = std::make_unique<HostItem>();

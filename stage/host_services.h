@@ -59,6 +59,9 @@ struct HostItem {
   HostItem* parent = nullptr;
   std::string filename;      // objects: the object file
   double zoom_factor = 3.2;  // cameras
+  // What motion handlers read and set: position and heading, pitch, bank.
+  double position[3] = {0, 0, 0};
+  double rotation[3] = {0, 0, 0};
 };
 
 class HostServices {
@@ -118,6 +121,8 @@ class HostServices {
 
   const char* Directory(const char* kind) const;
   const HostSceneInfo& scene() const { return scene_; }
+  // The scene the host has open: its file (empty: unsaved) and frame rate.
+  void SetScene(const std::string& filename, double frames_per_second);
   const HostDisplayInfo& display() const { return display_; }
 
  private:
