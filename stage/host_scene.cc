@@ -73,9 +73,11 @@ bool ParseHostScene(std::string_view text, HostScene* scene, SceneError* error) 
       fail(number, "the line is longer than " + std::to_string(kSceneLineLimit) + " characters");
       return -1;
     }
-    if (line.find('\0') != std::string_view::npos) {
-      fail(number, "the line holds a zero byte");
-      return -1;
+    for (char c : line) {
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+        fail(number, "the line holds a control character");
+        return -1;
+      }
     }
     return 1;
   };

@@ -64,6 +64,7 @@ TEST(HostSceneText, ABadSceneIsRejectedAtItsLine) {
       {with("Node 2", "Node " + std::string(600, '2')), 11, "longer than 511"},
       {with("AddCamera cam", std::string(5000, '#')), 15, "longer than 4096"},
       {with("FramesPerSecond 25", "FramesPerSecond nan"), 6, "FramesPerSecond"},
+      {with("AddCamera cam", "AddCamera cam\r\r"), 15, "control character"},
       {with("LastFrame 10", "LastFrame 99999999999"), 5, "LastFrame"},
       {with("ParentItem 1", "ParentItem 9"), 13, "names no item"},
       {with("AddCamera cam\n", "AddCamera cam\nParentItem 2\n") + "", 0, ""},
