@@ -295,15 +295,13 @@ HostItemID HostServices::AddItem(int32_t type, std::string name, HostItemID pare
   item->parent = FindItem(parent);
   item->filename = std::move(filename);
   items_.push_back(std::move(item));
+  item_index_.insert(items_.back().get());
   return items_.back().get();
 }
 
 HostItem* HostServices::FindItem(HostItemID id) const {
-  if (!id) return nullptr;
-  for (const auto& item : items_) {
-    if (item.get() == id) return item.get();
-  }
-  return nullptr;
+  // Handlers ask for every item on every frame: a scene of many items must not search them all.
+  return id && item_index_.count(id) ? static_cast<HostItem*>(id) : nullptr;
 }
 
 int32_t HostServices::MessageBox(const char* caption, const char* text, uint32_t flags) {

@@ -128,6 +128,11 @@ bool SceneHost::Open(const std::string& path, std::string* error) {
       instance.item = i;
       instance.handler = h;
       instance.motion = handler.class_name == HOST_CLASS_ITEM_MOTION_HANDLER;
+      if (instance.motion) {
+        instance.mover = &movers_[handler.server];
+      } else {
+        instance.displacer = &displacers_[handler.server];
+      }
       HostError create_error = nullptr;
       instance.instance = instance.motion
                               ? movers_[handler.server].create(&create_error, items_[i])
@@ -164,13 +169,12 @@ void SceneHost::EvaluateFrame(int32_t frame) {
   const double time = scene_.fps > 0 ? frame / scene_.fps : 0.0;
   for (const Instance& i : instances_) {
     if (!i.motion) continue;
-    const SceneHandler& h = scene_.items[i.item].handlers[i.handler];
     HostMotionAccess access{items_[i.item], frame, time, GetParam, SetParam};
-    movers_[h.server].evaluate(i.instance, &access);
+    i.mover->evaluate(i.instance, &access);
   }
   for (const Instance& i : instances_) {
     if (i.motion) continue;
-    HostDisplacementHandler& d = displacers_[scene_.items[i.item].handlers[i.handler].server];
+    HostDisplacementHandler& d = *i.displacer;
     d.newTime(i.instance, frame, time);
     auto found = meshes_.find(i.item);
     if (found == meshes_.end()) continue;

@@ -54,6 +54,8 @@ class SceneHost {
     size_t handler = 0;  // index in the item's handlers
     bool motion = false;
     HostInstance instance = nullptr;
+    HostMotionHandler* mover = nullptr;  // the table of its server (one of the two)
+    HostDisplacementHandler* displacer = nullptr;
   };
   bool Activate(const SceneHandler& handler, std::string* error);
 

@@ -1,8 +1,11 @@
 #include "side_file_workspace.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
+#include "hostapi/services.h"
 #include "tovarin/published.h"
 #include "tovarin/qvtools.h"
 
@@ -169,11 +172,14 @@ struct Calls {
         new_dependent(Function<QVNewDependentFunc>(ws, "NewDependent")),
         new_link(Function<QVNewEffectLinkFunc>(ws, "NewEffectLink")),
         add_source(Function<QVAddEffectSourceFunc>(ws, "AddEffectSource")),
-        update(Function<QVUpdateQVInterfaceFunc>(ws, "UpdateQVInterface")) {}
+        update(Function<QVUpdateQVInterfaceFunc>(ws, "UpdateQVInterface")),
+        init_motion(Function<QVInitQVMotionFunc>(ws, "InitQVMotion")),
+        init_info(Function<QVInitObjectInfoFunc>(ws, "InitObjectInfo")),
+        unique_name(Function<QVCreateObjectNameFunc>(ws, "CreateObjectName")) {}
   bool complete() const {
     return free_scene && create && add && defaults && copy_motion && hotspots && update_keys &&
            set_handler && remove_handler && set_effect && new_dependent && new_link && add_source &&
-           update;
+           update && init_motion && init_info && unique_name;
   }
   QVFreeLWObjectsFunc free_scene;
   QVCreateQVObjectFunc create;
@@ -189,7 +195,46 @@ struct Calls {
   QVNewEffectLinkFunc new_link;
   QVAddEffectSourceFunc add_source;
   QVUpdateQVInterfaceFunc update;
+  QVInitQVMotionFunc init_motion;
+  QVInitObjectInfoFunc init_info;
+  QVCreateObjectNameFunc unique_name;
 };
+
+void Counted(QVWorkspace* ws, const QVObject* obj) {
+  ws->object_count++;
+  if (obj->type == QV_TYPE_OBJECT) ws->type4_count++;
+  if (obj->type == QV_TYPE_CAMERA) ws->camera_count++;
+  if (obj->type == QV_TYPE_NULL) ws->null_count++;
+  if (obj->source_file) ws->loaded_count++;
+}
+
+// Makes `record` (fresh from the companion library) a complete object of the hierarchy, the
+// last child of `parent`: unique name, list item, fresh motion, counted. The scene is refreshed
+// once when the whole file is in, not after every object as CreateQVObject does. Null when
+// memory ran out (the record is freed and the user told).
+QVObject* Complete(QVWorkspace* ws, const Calls& calls, QVObject* record, const std::string& name,
+                   QVObject* parent) {
+  calls.init_info(record);
+  char unique[QV_OBJECT_NAME_SIZE];
+  std::snprintf(unique, sizeof unique, "%s", name.c_str());
+  calls.unique_name(unique, QV_NAME_WRITE_BACK);  // a name too long for a suffix stays as it is
+  record->list_item = static_cast<QVListItem*>(std::calloc(1, sizeof(QVListItem)));
+  if (!record->list_item || !QV_ObjectRename(record, unique) ||
+      calls.init_motion(&record->motion) != 0) {
+    std::free(record->list_item);
+    record->list_item = nullptr;
+    QV_FreeObject(&record);
+    auto* messages = static_cast<HostMessageFuncs*>(ws->lookup("ms"));
+    if (messages && messages->warning) {
+      messages->warning("There isn't enough memory available", "to perform this operation!");
+    }
+    return nullptr;
+  }
+  record->list_item->object = record;
+  calls.add(parent, record);
+  Counted(ws, record);
+  return record;
+}
 
 bool HasGeometryFile(const SideObject& o) {
   return !o.file.empty() && o.type != QV_TYPE_CAMERA && o.type != QV_TYPE_NULL &&
@@ -207,25 +252,26 @@ QVObject* MakeObject(QVWorkspace* ws, const Calls& calls, const SideObject& o, Q
     QV_ObjectRename(camera, o.name.c_str());
     return camera;
   }
-  int32_t type = o.type;
-  if (HasGeometryFile(o)) {
-    type = *mesh ? QV_TYPE_OBJECT : QV_TYPE_NULL;
-  } else if (type != QV_TYPE_CAMERA && type != QV_TYPE_NULL && type != QV_TYPE_ITEM) {
-    type = QV_TYPE_OBJECT;
+  QVObject* obj = nullptr;
+  if (o.item) {
+    obj = calls.create(o.name.c_str(), QV_TYPE_ITEM, nullptr);
+  } else if (HasGeometryFile(o) && *mesh) {
+    QVObject* record = *mesh;
+    *mesh = nullptr;
+    record->type = o.type;
+    obj = Complete(ws, calls, record, o.name, parent);
+  } else {
+    // A camera, a null, an object without geometry, or one whose file did not load (a null).
+    const bool known = o.type == QV_TYPE_CAMERA || o.type == QV_TYPE_NULL ||
+                       (o.type == QV_TYPE_OBJECT && !HasGeometryFile(o));
+    QVObject* record = nullptr;
+    if (QV_ObjectAdd(&record, known ? o.type : QV_TYPE_NULL) && record) {
+      obj = Complete(ws, calls, record, o.name, parent);
+    }
+    if (obj && !known) calls.set_handler(obj, "Null");
   }
-  QVObject* obj = calls.create(o.name.c_str(), type, o.item ? nullptr : parent);
   if (!obj) return nullptr;
-  if (type == QV_TYPE_OBJECT && *mesh) {
-    // The loaded mesh moves into the new object, which counts as loaded from a file now.
-    std::swap(obj->geometry, (*mesh)->geometry);
-    std::swap(obj->source_file, (*mesh)->source_file);
-    QV_FreeObject(mesh);
-    if (ws->type4_count > 0) ws->type4_count--;
-    ws->loaded_count++;
-    obj->type = o.type;
-  } else if (type == o.type) {
-    obj->type = o.type;
-  }
+  const int32_t type = obj->type;
   if (o.active_camera && type == QV_TYPE_CAMERA) {
     ws->active_camera = obj;
     if (auto* camera = Value<QVObject*>(ws, "objCamera")) *camera = obj;
@@ -291,7 +337,14 @@ SideScene CaptureScene(QVWorkspace* ws) {
 void ApplyScene(QVWorkspace* ws, const SideScene& scene, const std::string& folder,
                 std::vector<std::string>* missing) {
   const Calls calls(ws);
-  if (!calls.complete()) return;
+  if (!calls.complete()) {
+    auto* messages = static_cast<HostMessageFuncs*>(ws->lookup("ms"));
+    if (messages && messages->error) {
+      messages->error("This workspace lacks functions the side file needs; nothing was loaded.",
+                      "Use the standard mode with the workspace it was built for.");
+    }
+    return;
+  }
   // Meshes are read before the old scene goes, so the workspace is never left half-cleared by a
   // slow or failing read.
   std::vector<QVObject*> meshes(scene.objects.size(), nullptr);
@@ -333,17 +386,23 @@ void ApplyScene(QVWorkspace* ws, const SideScene& scene, const std::string& fold
       calls.update_keys(&obj->motion);
     }
 
+    // A null standing in for an object file that did not load keeps its handler "Null".
+    const bool stand_in = HasGeometryFile(o) && obj->type == QV_TYPE_NULL;
     const char* bound = HandlerName(obj);
-    if (o.handler.empty()) {
+    if (stand_in) {
+    } else if (o.handler.empty()) {
       if (bound) calls.remove_handler(obj);
     } else if (!bound || o.handler != bound) {
       calls.set_handler(obj, o.handler.c_str());
     }
-    if (!o.effect.empty()) calls.set_effect(o.effect.c_str(), obj);
+    if (!o.effect.empty() && !stand_in) calls.set_effect(o.effect.c_str(), obj);
   }
   for (QVObject*& mesh : meshes) {
     if (mesh) QV_FreeObject(&mesh);
   }
+  // A kept camera that no object of the file took over stays the default camera; it carries no
+  // number of the file, so that no instance binds to it by mistake.
+  if (kept_camera) kept_camera->object_number = 0;
   // References, now that every object exists.
   for (const SideObject& o : scene.objects) {
     QVObject* obj = made[o.number];

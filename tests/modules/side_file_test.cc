@@ -356,6 +356,22 @@ TEST_F(SideFileScene, ADamagedFileLeavesTheWorkspaceAsItWas) {
   EXPECT_EQ(ws->object_count, 5);
 }
 
+// A file without an active camera leaves the workspace's camera as the default camera, and the
+// camera's old number no longer binds instances to it.
+TEST_F(SideFileScene, TheKeptCameraTakesNoNumberOfTheFile) {
+  Build();
+  save(side.c_str());  // the camera is object 1
+  std::string text = ReadFile(side);
+  text.erase(text.find("active-camera\n"), 14);
+  std::ofstream(side, std::ios::binary) << text;
+  load(side.c_str(), 1, 0);
+  QVObjectNode node{};
+  bind(&node, 1);
+  ASSERT_NE(node.object, nullptr);
+  EXPECT_NE(node.object, ws->active_camera);
+  EXPECT_EQ(node.object->type, QV_TYPE_CAMERA);
+}
+
 TEST_F(SideFileScene, AFailedSaveKeepsTheOldFileAndSaysWhy) {
   Build();
   save(side.c_str());
