@@ -4,12 +4,14 @@
 #   ./do test [PRESET...]     set up, build, run every test (presets: release asan by default)
 #   ./do run -- ARGS          the host stand-in `tovarin` with ARGS
 #   ./do bench [FILTER [ARGS...]]  benchmarks whose names match FILTER (Google Benchmark args follow)
+#   ./do fuzz TARGET SECONDS  run a fuzz target (side_file_fuzz, host_scene_fuzz) for that long
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libassimp-dev libgl-dev libglu1-mesa-dev libegl-dev
           libegl-mesa0 libgl1-mesa-dri libx11-dev libfreetype-dev fonts-dejavu-core libpng-dev
-          libfltk1.3-dev libmuparser-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool)
+          libfltk1.3-dev libmuparser-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool
+          clang libclang-rt-14-dev)
 
 install_missing() {
   local missing=()
@@ -33,6 +35,33 @@ build() {  # build PRESET
   cmake --build --preset "$preset" >&2
 }
 
+# The fuzz targets, built with clang in a tree of their own.
+fuzz_build() {
+  [ -f build/fuzz/build.ninja ] ||
+    cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >&2
+  cmake --build build/fuzz >&2
+}
+
+# fuzz_run TARGET SECONDS: the saved crashes first (each must pass now), then a run from the
+# seeds for SECONDS; a crash found is kept in fuzz/regressions/<corpus>/.
+fuzz_run() {
+  local target=$1 seconds=$2 corpus=${1%_fuzz}
+  local regressions=fuzz/regressions/$corpus work
+  mkdir -p "$regressions"
+  if compgen -G "$regressions/*" > /dev/null; then
+    build/fuzz/"$target" "$regressions"/* > /dev/null 2>&1 ||
+      { echo "$target: a saved crash in $regressions fails again" >&2; return 1; }
+  fi
+  work=$(mktemp -d)
+  if ! build/fuzz/"$target" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
+       -artifact_prefix="$regressions/" "$work" "fuzz/corpus/$corpus" 2>&1 | tail -n 12 >&2; then
+    rm -rf "$work"
+    echo "$target: crashed; the input is kept in $regressions/" >&2
+    return 1
+  fi
+  rm -rf "$work"
+}
+
 cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
@@ -46,7 +75,21 @@ case "$cmd" in
       build "$p"
       echo "== tests ($p)"
       ctest --preset "$p" -j "$(nproc)"
-    done ;;
+    done
+    if command -v clang++ > /dev/null; then
+      fuzz_build
+      for target in side_file_fuzz host_scene_fuzz; do
+        echo "== fuzz ($target, 20 s)"
+        fuzz_run "$target" 20
+      done
+    else
+      echo "== fuzz skipped: clang++ is not installed" >&2
+    fi ;;
+  fuzz)
+    [ $# -eq 2 ] || { echo "usage: ./do fuzz side_file_fuzz|host_scene_fuzz SECONDS" >&2; exit 2; }
+    case "$1" in side_file_fuzz|host_scene_fuzz) ;; *) echo "unknown fuzz target '$1'" >&2; exit 2 ;; esac
+    install_missing; fuzz_build
+    fuzz_run "$1" "$2" ;;
   run)
     [ "${1:-}" = "--" ] && shift
     install_missing; build release
@@ -56,6 +99,6 @@ case "$cmd" in
     filter=${1:-.}; [ $# -gt 0 ] && shift
     exec build/release/bench/tovarin_bench --benchmark_filter="$filter" "$@" ;;
   *)
-    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2 ;;
 esac

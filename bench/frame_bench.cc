@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "anim/frame.h"
+#include "chain_rig.h"
 #include "core/session_state.h"
 #include "model/hierarchy.h"
 #include "model/hierarchy_walk.h"
@@ -178,6 +179,14 @@ void BuildChains(int objects, unsigned seed, bool shared_keys) {
     }
   }
 }
+
+}  // namespace
+
+void BuildChainRig(int objects, unsigned seed, bool shared_keys) {
+  BuildChains(objects, seed, shared_keys);
+}
+
+namespace {
 
 void SetValue(QVObject* obj, int channel, double value) {
   obj->motion.keys[0].value[channel] = value;

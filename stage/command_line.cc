@@ -25,6 +25,68 @@ bool ParseDisplay(const std::string& text, SessionOptions* s) {
   return true;
 }
 
+// "A-B": whole frames, A not after B.
+bool ParseFrames(const std::string& text, BakeOptions* b) {
+  size_t dash = text.find('-', 1);  // the first frame may be negative
+  if (dash == std::string::npos) return false;
+  auto first = WholeNumber(text.substr(0, dash), -10000000, 10000000);
+  auto last = WholeNumber(text.substr(dash + 1), -10000000, 10000000);
+  if (!first || !last || *last < *first) return false;
+  b->first = *first;
+  b->last = *last;
+  return true;
+}
+
+std::optional<Command> ParseBake(const std::vector<std::string>& args, std::string* error) {
+  Command command;
+  command.kind = CommandKind::kBake;
+  BakeOptions& b = command.bake;
+  bool frames = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option.rfind("--", 0) != 0) {
+      if (!b.scene_path.empty()) {
+        *error = "bake takes one scene, not also '" + option + "'";
+        return std::nullopt;
+      }
+      b.scene_path = option;
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      *error = option + " needs a value";
+      return std::nullopt;
+    }
+    const std::string& value = args[++i];
+    if (option == "--frames") {
+      if (!ParseFrames(value, &b)) {
+        *error = "--frames " + value + ": expected FIRST-LAST, whole frames, FIRST not after LAST";
+        return std::nullopt;
+      }
+      frames = true;
+    } else if (option == "--out") {
+      auto ends = [&](const char* suffix) {
+        const size_t n = std::char_traits<char>::length(suffix);
+        return value.size() > n && value.compare(value.size() - n, n, suffix) == 0;
+      };
+      if (!ends(".csv") && !ends(".json")) {
+        *error = "--out " + value + ": expected a file ending in .csv or .json";
+        return std::nullopt;
+      }
+      b.out_path = value;
+    } else if (option == "--plugin") {
+      b.plugin_path = value;
+    } else {
+      *error = "unknown option '" + option + "'";
+      return std::nullopt;
+    }
+  }
+  if (b.scene_path.empty() || !frames) {
+    *error = "bake needs a scene and --frames FIRST-LAST";
+    return std::nullopt;
+  }
+  return command;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -36,6 +98,15 @@ std::string UsageText() {
   tovarin demo [OPTIONS]
       the inverse-kinematics demo from the demo's own plug-in folder:
       session --play forward --mode everyframe --frames 48
+  tovarin scene open SCENE [OPTIONS]
+      open a host scene (its items, handlers and the side file beside it), then run a
+      session on the handlers' workspace
+  tovarin scene save SCENE OUT [OPTIONS]
+      the same, then save the scene with every handler's lines to OUT and the side file
+      beside it
+  tovarin bake SCENE --frames A-B [--out FILE.csv|FILE.json] [--plugin PATH]
+      evaluate frames A to B and write each driven item's position and rotation and each
+      displaced mesh's points (CSV on standard output without --out)
   tovarin help
 
 session options:
@@ -67,7 +138,20 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& args, st
   if (args.empty()) return command;
   const std::string& verb = args[0];
   if (verb == "help" || verb == "--help" || verb == "-h") return command;
-  if (verb == "servers") {
+  if (verb == "bake") return ParseBake(args, error);
+  size_t first_option = 1;
+  if (verb == "scene") {
+    const bool save = args.size() > 1 && args[1] == "save";
+    if (args.size() < (save ? 4u : 3u) || (args[1] != "open" && !save) ||
+        args[2].rfind("--", 0) == 0 || (save && args[3].rfind("--", 0) == 0)) {
+      *error = "expected 'scene open SCENE' or 'scene save SCENE OUT'";
+      return std::nullopt;
+    }
+    command.kind = CommandKind::kSession;
+    command.session.scene_path = args[2];
+    if (save) command.session.save_path = args[3];
+    first_option = save ? 4 : 3;
+  } else if (verb == "servers") {
     command.kind = CommandKind::kServers;
   } else if (verb == "session") {
     command.kind = CommandKind::kSession;
@@ -80,7 +164,7 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& args, st
   }
 
   SessionOptions& s = command.session;
-  for (size_t i = 1; i < args.size(); ++i) {
+  for (size_t i = first_option; i < args.size(); ++i) {
     const std::string& option = args[i];
     if (option == "--headless") {
       s.headless = true;

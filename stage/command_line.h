@@ -9,11 +9,12 @@
 
 namespace stage {
 
-enum class CommandKind { kHelp, kServers, kSession, kDemo };
+enum class CommandKind { kHelp, kServers, kSession, kDemo, kBake };
 
 struct Command {
   CommandKind kind = CommandKind::kHelp;
-  SessionOptions session;  // servers uses plugin_path only
+  SessionOptions session;  // servers uses plugin_path only; scene open and save are sessions
+  BakeOptions bake;
 };
 
 // `args` excludes the program name. Nullopt with `*error` on a bad command line.

@@ -279,6 +279,14 @@ void HostServices::AddMessage(const char* kind, const char* line1, const char* l
   messages_.push_back(std::move(m));
 }
 
+void HostServices::SetScene(const std::string& filename, double frames_per_second) {
+  scene_filename_ = filename;
+  scene_name_ = filename.empty() ? "Untitled" : std::filesystem::path(filename).filename().string();
+  scene_.name = scene_name_.c_str();
+  scene_.filename = scene_filename_.empty() ? nullptr : scene_filename_.c_str();
+  scene_.framesPerSecond = frames_per_second;
+}
+
 HostItemID HostServices::AddItem(int32_t type, std::string name, HostItemID parent,
                                  std::string filename) {
   auto item = std::make_unique<HostItem>();
@@ -287,15 +295,13 @@ HostItemID HostServices::AddItem(int32_t type, std::string name, HostItemID pare
   item->parent = FindItem(parent);
   item->filename = std::move(filename);
   items_.push_back(std::move(item));
+  item_index_.insert(items_.back().get());
   return items_.back().get();
 }
 
 HostItem* HostServices::FindItem(HostItemID id) const {
-  if (!id) return nullptr;
-  for (const auto& item : items_) {
-    if (item.get() == id) return item.get();
-  }
-  return nullptr;
+  // Handlers ask for every item on every frame: a scene of many items must not search them all.
+  return id && item_index_.count(id) ? static_cast<HostItem*>(id) : nullptr;
 }
 
 int32_t HostServices::MessageBox(const char* caption, const char* text, uint32_t flags) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "hostapi/services.h"
@@ -59,6 +60,9 @@ struct HostItem {
   HostItem* parent = nullptr;
   std::string filename;      // objects: the object file
   double zoom_factor = 3.2;  // cameras
+  // What motion handlers read and set: position and heading, pitch, bank.
+  double position[3] = {0, 0, 0};
+  double rotation[3] = {0, 0, 0};
 };
 
 class HostServices {
@@ -84,7 +88,10 @@ class HostServices {
   // Host items. The Stage starts with one camera, "Camera".
   HostItemID AddItem(int32_t type, std::string name, HostItemID parent = nullptr,
                      std::string filename = {});
-  void ClearItems() { items_.clear(); }
+  void ClearItems() {
+    items_.clear();
+    item_index_.clear();
+  }
   HostItem* FindItem(HostItemID id) const;
   const std::vector<std::unique_ptr<HostItem>>& items() const { return items_; }
 
@@ -118,6 +125,8 @@ class HostServices {
 
   const char* Directory(const char* kind) const;
   const HostSceneInfo& scene() const { return scene_; }
+  // The scene the host has open: its file (empty: unsaved) and frame rate.
+  void SetScene(const std::string& filename, double frames_per_second);
   const HostDisplayInfo& display() const { return display_; }
 
  private:
@@ -128,6 +137,7 @@ class HostServices {
   std::vector<std::string> requests_;
   std::vector<HostMessage> messages_;
   std::vector<std::unique_ptr<HostItem>> items_;
+  std::unordered_set<const void*> item_index_;  // the items' identifiers, for FindItem
   std::deque<int32_t> answers_;
   std::vector<MessageBoxRecord> message_boxes_;
   std::deque<std::vector<std::string>> file_choices_;

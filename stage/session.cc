@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "hostapi/module.h"
+#include "scene_host.h"
 #include "stage.h"
 
 namespace stage {
@@ -161,6 +162,11 @@ int RunSession(const SessionOptions& options, std::istream& in, std::ostream& ou
     err << "tovarin: " << error << '\n';
     return 1;
   }
+  SceneHost scene(stage);
+  if (!options.scene_path.empty() && !scene.Open(options.scene_path, &error)) {
+    err << "tovarin: " << error << '\n';
+    return 1;
+  }
   GenericLocal local;
   std::optional<int32_t> result = stage.Activate(HOST_CLASS_LAYOUT_GENERIC, kWorkspaceServer,
                                                  options.version, &local, nullptr, &error);
@@ -168,8 +174,14 @@ int RunSession(const SessionOptions& options, std::istream& in, std::ostream& ou
     err << "tovarin: " << error << '\n';
     return 1;
   }
+  bool saved = true;
+  if (!options.save_path.empty()) {
+    saved = scene.Save(options.save_path, &error);
+    if (!saved) err << "tovarin: " << error << '\n';
+  }
+  scene.Close();
   PrintSummary(*result, stage, out);
-  return *result == HOST_AFUNC_OK && stage.problems().empty() ? 0 : 1;
+  return *result == HOST_AFUNC_OK && saved && stage.problems().empty() ? 0 : 1;
 }
 
 SessionOptions DemoOptions() {

@@ -32,6 +32,18 @@ struct SessionOptions {
   // A screenshot of the view window, written once this many frames were shown (0: none).
   int32_t snapshot_after_frames = 0;
   std::string snapshot_path;
+  // Scenes: a host scene opened before the workspace (its handlers and their instances), and
+  // where the scene is saved when the session has ended (empty: not saved).
+  std::string scene_path;
+  std::string save_path;
+};
+
+// `tovarin bake`: the frames of a scene evaluated through its handlers.
+struct BakeOptions {
+  std::string plugin_path;  // empty: DefaultPluginPath()
+  std::string scene_path;
+  int32_t first = 0, last = 0;
+  std::string out_path;  // .csv or .json; empty: CSV on standard output
 };
 
 // The plug-in beside which the command was built (TOVARIN_DEFAULT_PLUGIN) if it exists, else
@@ -46,6 +58,11 @@ int ListServers(const std::string& plugin_path, std::ostream& out, std::ostream&
 int RunSession(const SessionOptions& options, std::istream& in, std::ostream& out,
                std::ostream& err);
 int RunDemo(SessionOptions options, std::istream& in, std::ostream& out, std::ostream& err);
+
+// Opens the scene, evaluates each frame and writes, per frame, the position and rotation of
+// every item a motion instance drives and the points of every displaced mesh. A progress line
+// on `err` for long bakes.
+int RunBake(const BakeOptions& options, std::ostream& out, std::ostream& err);
 
 // The demo's settings, on top of which its command-line options apply.
 SessionOptions DemoOptions();

@@ -1,7 +1,9 @@
 // The standard mode. It keeps the panel as the workspace lays it out (no controls or drawing
-// of its own) and supplies three services by name: "LoadConfig" and "SaveConfig", which keep
-// the user's working settings in the settings file between sessions, and "GetExpressionValue",
-// which evaluates the frame expressions typed into the time fields.
+// of its own) and supplies its services by name: "LoadConfig" and "SaveConfig", which keep
+// the user's working settings in the settings file between sessions, "GetExpressionValue",
+// which evaluates the frame expressions typed into the time fields, and the scene functions
+// "SceneSaveKova", "SceneLoadKova" and "GetObjectPointerFromIndex", which keep the whole
+// workspace scene in the side file beside the host's scene.
 #include <cstdio>
 #include <dlfcn.h>
 
@@ -11,7 +13,11 @@
 
 #include "expression.h"
 #include "settings_file.h"
+#include "side_file_format.h"
+#include "side_file_io.h"
+#include "side_file_workspace.h"
 #include "hostapi/services.h"
+#include "tovarin/node.h"
 #include "tovarin/sdk.h"
 
 namespace {
@@ -21,12 +27,19 @@ using standard_mode::Setting;
 
 QVWorkspace* workspace = nullptr;
 
-void* Lookup(const char* name) { return workspace ? workspace->lookup(name) : nullptr; }
+void* Lookup(const char* name) {
+  return workspace ? workspace->lookup(name) : nullptr;
+}
 
 // The host's message functions, reached like every other published name.
 void Warn(const std::string& line1, const std::string& line2) {
   auto* messages = static_cast<HostMessageFuncs*>(Lookup("ms"));
   if (messages && messages->warning) messages->warning(line1.c_str(), line2.c_str());
+}
+
+void Error(const std::string& line1, const std::string& line2) {
+  auto* messages = static_cast<HostMessageFuncs*>(Lookup("ms"));
+  if (messages && messages->error) messages->error(line1.c_str(), line2.c_str());
 }
 
 // The settings kept between sessions, at their published addresses.
@@ -128,6 +141,67 @@ int32_t GetExpressionValue(const char* text, double* result) noexcept {
   return 1;
 }
 
+// A side file larger than this is not one we wrote.
+constexpr size_t kSideFileLimit = size_t{1} << 30;
+
+void SceneSaveKova(const char* path) noexcept {
+  if (!workspace || !path) return;
+  try {
+    const std::string text = standard_mode::FormatSideFile(standard_mode::CaptureScene(workspace));
+    if (auto error = standard_mode::WriteFileAtomically(path, text)) {
+      Error(std::string("The scene's side file could not be saved: ") + *error + ".",
+            "The previous side file is unchanged; free some space or save the scene in a "
+            "folder you can write to.");
+    }
+  } catch (...) {
+    Error(std::string("The scene's side file could not be saved: ") + path,
+          "There isn't enough memory available; the previous side file is unchanged.");
+  }
+}
+
+void SceneLoadKova(const char* path, int32_t, int32_t) noexcept {
+  if (!workspace || !path) return;
+  try {
+    std::string fault;
+    auto text = standard_mode::ReadWholeFile(path, kSideFileLimit, &fault);
+    if (!text) {
+      Error(std::string("Can't read the scene's side file ") + path + " (" + fault + ").",
+            "The workspace keeps its scene; put the side file back beside the scene and load "
+            "it again.");
+      return;
+    }
+    standard_mode::SideScene scene;
+    standard_mode::SideFileError error;
+    if (!standard_mode::ParseSideFile(*text, &scene, &error)) {
+      const std::string where = error.line > 0 ? ", line " + std::to_string(error.line) : "";
+      Error(std::string("The scene's side file ") + path + where + " is damaged: " + error.reason +
+                ".",
+            "Nothing was loaded and the workspace keeps its scene; restore the side file from a "
+            "copy and load the scene again.");
+      return;
+    }
+    std::vector<std::string> missing;
+    const char* slash = std::strrchr(path, '/');
+    const std::string folder =
+        slash ? std::string(path, static_cast<size_t>(slash - path) + 1) : "";
+    standard_mode::ApplyScene(workspace, scene, folder, &missing);
+    if (!missing.empty()) {
+      std::string list = missing.front();
+      if (missing.size() > 1) list += " and " + std::to_string(missing.size() - 1) + " more";
+      Warn("Can't load the object files " + list + ":",
+           "Nulls stand in for them; put the files back and load the scene again.");
+    }
+  } catch (...) {
+    Error(std::string("The scene's side file could not be loaded: ") + path,
+          "There isn't enough memory available.");
+  }
+}
+
+void GetObjectPointerFromIndex(QVObjectNode* node, int32_t number) noexcept {
+  if (!workspace || !node) return;
+  node->object = standard_mode::FindObjectByNumber(workspace, number);
+}
+
 void* ModeLookup(const char* name) {
   if (!name) return nullptr;
   if (std::strcmp(name, QV_HOOK_LOAD_CONFIG) == 0) return qv_pointer((QVPublishedFn)LoadConfig);
@@ -135,12 +209,19 @@ void* ModeLookup(const char* name) {
   if (std::strcmp(name, QV_GET_EXPRESSION_VALUE) == 0) {
     return qv_pointer((QVPublishedFn)GetExpressionValue);
   }
+  if (std::strcmp(name, "SceneSaveKova") == 0) return qv_pointer((QVPublishedFn)SceneSaveKova);
+  if (std::strcmp(name, "SceneLoadKova") == 0) return qv_pointer((QVPublishedFn)SceneLoadKova);
+  if (std::strcmp(name, "GetObjectPointerFromIndex") == 0) {
+    return qv_pointer((QVPublishedFn)GetObjectPointerFromIndex);
+  }
   return nullptr;
 }
 
 // The standard mode builds no controls and draws nothing of its own, so creating its interface,
 // being deactivated and drawing are empty steps; it holds nothing to release at unload.
-void Exit() { workspace = nullptr; }
+void Exit() {
+  workspace = nullptr;
+}
 void CreateInterface() {}
 void Deactivate() {}
 void Draw() {}

@@ -449,6 +449,14 @@ typedef void (*QVIncludeChannelFunc)(QVMotion* motion, int32_t key, int32_t chan
 typedef QVIncludeChannelFunc QVExcludeChannelFunc;
 typedef QVIncludeChannelFunc QVToggleChannelFunc;
 
+/* The host scene in the workspace. */
+/* GetLWObjects(after): imports every object of the host scene after `after` (null: at the end of
+ * the top level); 0, or 2 when the host scene has none or memory ran out. */
+typedef int32_t (*QVGetLWObjectsFunc)(QVObject* after);
+/* FreeLWObjects(holder, full): clears the workspace scene; full 1 frees every object, any other
+ * value keeps the active camera as a fresh default camera, the only object left. */
+typedef void (*QVFreeLWObjectsFunc)(QVObject* holder, int32_t full);
+
 /* The module system's functions: their types are declared with the records they act on
  * (tovarin/functions.h, tovarin/dispatch.h, tovarin/instance.h) under the same names, e.g.
  * QVGetFunctionFunc, QVNotifyModesFunc, QVSetObjectHandlerFunc. Functions sharing a shape: */

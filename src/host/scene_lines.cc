@@ -57,9 +57,17 @@ void LoadSideFile(const char* path, int32_t length) {
                 "install the mode that saved it; the workspace keeps its scene.");
     return;
   }
+  // A relative path (a scene written by hand, or moved with its side file) is taken from the
+  // scene's folder, not from wherever the host happens to run.
+  std::string resolved = path;
+  const char* scene = hostSceneInfo ? hostSceneInfo->filename : nullptr;
+  if (path[0] != '/' && scene) {
+    const char* slash = std::strrchr(scene, '/');
+    if (slash) resolved = std::string(scene, static_cast<size_t>(slash - scene) + 1) + path;
+  }
   const int32_t history = iLoad_History;
   iLoad_History = 0;
-  handlers.scene_load(path, handlers.load_started, 0);
+  handlers.scene_load(resolved.c_str(), handlers.load_started, 0);
   handlers.side_file_loaded = 1;
   handlers.load_started = 1;
   iLoad_History = history;
