@@ -71,6 +71,9 @@ typedef void (*HostPanelMouseFunc)(HostPanelID panel, void* user_data, int32_t q
 #define HOST_CTL_EVENT 14        /* void (*)(HostControl*, void* user_data) */
 #define HOST_CTL_USERDATA 16
 #define HOST_CTL_LABEL 17
+#define HOST_CTL_ITEMS 18        /* pointer: the null-terminated labels of a choice or pop-up; the
+                                  * host reads them when it needs them, so they must live as long
+                                  * as the control (the description's items are read the same way) */
 #define HOST_CTL_GL_DRAW 30      /* "OpenGLControl": void (*)(HostControl*, void* user_data), called by
                                   * the control's draw with its own GL context current; the control
                                   * shows the frame afterwards */

@@ -14,7 +14,9 @@
 
 namespace {
 
-bool HasKeys(const QVMotion* motion) { return motion && motion->keys && motion->key_count > 0; }
+bool HasKeys(const QVMotion* motion) {
+  return motion && motion->keys && motion->key_count > 0;
+}
 
 void ResetToDefaultKey(QVKey& key) {
   key.channel_mask = QV_ALL_CHANNELS;

@@ -137,6 +137,7 @@ const std::vector<Typed>& TypedFunctions() {
       QV_TYPED(UpdateQVInterface, QVUpdateQVInterfaceFunc),
       QV_TYPED(UpdateGLWindows, QVUpdateGLWindowsFunc),
       QV_TYPED(GetViewportInfo, QVGetViewportInfoFunc),
+      QV_TYPED(ErasePanelDrawing, QVErasePanelDrawingFunc),
       QV_TYPED(DrawQVImage, QVDrawQVImageFunc),
       QV_TYPED(CheckSetting, QVCheckSettingFunc),
       QV_TYPED(Perform_Frame, QVPerform_FrameFunc),
