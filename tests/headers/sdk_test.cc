@@ -25,6 +25,7 @@
 #include "model/objects.h"
 #include "model/path_length.h"
 #include "model/selection.h"
+#include "panel/main_panel.h"
 #include "modules/binding.h"
 #include "modules/dispatch.h"
 #include "modules/file_requester.h"
