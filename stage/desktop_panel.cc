@@ -328,6 +328,7 @@ void AttachDesktopWidget(Panels&, Control& c) {
 void SyncDesktopWidget(Control& c) {
   auto* widget = static_cast<Fl_Widget*>(c.widget);
   if (!widget) return;
+  c.RefreshItems();
   int x = c.HotX(), y = c.HotY(), w = std::max(c.HotW(), 1), h = std::max(c.HotH(), 1);
   if (widget->x() != x || widget->y() != y || widget->w() != w || widget->h() != h) {
     widget->resize(x, y, w, h);
@@ -348,11 +349,12 @@ void SyncDesktopWidget(Control& c) {
     }
   } else if (c.kind == "PopupControl") {
     auto* menu = static_cast<Fl_Menu_Button*>(widget);
-    if (menu->size() - 1 != static_cast<int>(c.items.size())) {
-      menu->clear();
-      for (const std::string& item : c.items) {
-        menu->add(item.c_str(), 0, nullptr, nullptr, 0);  // no shortcuts or sub-menus
-      }
+    // Items are added one by one as plain labels: a '/' or '&' in a name is no sub-menu or
+    // shortcut.
+    menu->clear();
+    for (const std::string& item : c.items) {
+      int at = menu->add("x", 0, nullptr, nullptr, 0);
+      menu->replace(at, item.c_str());  // copied: the text is taken as it is
     }
     int v = c.Int(HOST_CTL_VALUE);
     if (v >= 0 && static_cast<size_t>(v) < c.items.size()) {

@@ -276,6 +276,12 @@ void CControlSet(HostControl* host, uint32_t tag, HostValue* value) {
   }
   if (tag == HOST_CTL_LABEL) {
     c->label = StoreValue(*value).text;
+  } else if (tag == HOST_CTL_ITEMS) {
+    c->live_items = value->type == HOST_VALUE_POINTER
+                        ? static_cast<const char* const*>(value->pointer)
+                        : nullptr;
+    c->items.clear();
+    c->RefreshItems();
   } else {
     c->tags[tag] = StoreValue(*value);
   }
@@ -367,6 +373,15 @@ int32_t Control::Int(uint32_t tag) const {
   return v.type == HOST_VALUE_INT ? v.int_value : 0;
 }
 
+void Control::RefreshItems() {
+  if (!live_items || panel->destroyed) return;
+  constexpr size_t kMaxItems = 100000, kMaxLength = 1024;
+  items.clear();
+  for (const char* const* item = live_items; *item && items.size() < kMaxItems; ++item) {
+    items.emplace_back(*item, strnlen(*item, kMaxLength));
+  }
+}
+
 std::string Control::Text() const {
   auto it = tags.find(HOST_CTL_VALUE);
   if (it == tags.end()) return {};
@@ -453,6 +468,35 @@ Control* Panels::FindControl(const Panel& panel, const std::string& target) cons
   }
   for (Control* c : panel.controls) {
     if (c->label == target) return c;
+  }
+  // "KIND#N": the N-th control of that kind.
+  if (size_t hash = target.rfind('#'); hash != std::string::npos && hash > 0) {
+    char* end = nullptr;
+    long n = std::strtol(target.c_str() + hash + 1, &end, 10);
+    const std::string kind = target.substr(0, hash);
+    for (Control* c : panel.controls) {
+      if (*end == '\0' && n >= 1 && c->kind == kind && --n == 0) return c;
+    }
+  }
+  return ByDrawnLabel(panel, target);
+}
+
+// A control the panel labels with its own drawing: the last time `text` was written, the
+// control whose hot area starts just right of it on the same row.
+Control* Panels::ByDrawnLabel(const Panel& panel, const std::string& text) const {
+  for (auto call = draw_calls_.rbegin(); call != draw_calls_.rend(); ++call) {
+    if (call->kind != "text" || call->panel != panel.serial || call->text != text) continue;
+    const int64_t right = int64_t{call->args[1]} +
+                          static_cast<int64_t>(std::min<size_t>(text.size(), 1000)) * kCharWidth;
+    const int32_t y = call->args[2];
+    for (Control* c : panel.controls) {
+      const int64_t gap = int64_t{c->HotX()} - right;
+      if (gap >= 0 && gap <= 16 && y + kTextHeight / 2 >= c->HotY() &&
+          y + kTextHeight / 2 <= c->HotY() + c->HotH()) {
+        return c;
+      }
+    }
+    return nullptr;
   }
   return nullptr;
 }
@@ -618,7 +662,8 @@ HostControl* Panels::AddControl(HostPanelID id, const char* kind, const HostCont
     c->desc_type = desc->type;
     c->desc_width = desc->width;
     c->desc_height = desc->height;
-    for (const char* const* item = desc->items; item && *item; ++item) c->items.push_back(*item);
+    c->live_items = desc->items;
+    c->RefreshItems();
   }
   int32_t active_w = ActiveWidth(*c);
   int32_t h = c->desc_height > 0 ? c->desc_height : kDefaultHeight;
@@ -694,6 +739,7 @@ bool Panels::Press(Control& c, std::string* error) {
 bool Panels::Choose(Control& c, const std::string& item, std::string* error) {
   bool popup = c.kind == "PopupControl";
   if (!CheckInput(c, popup ? "PopupControl" : "ChoiceControl", error)) return false;
+  c.RefreshItems();
   int32_t index = -1;
   for (size_t i = 0; i < c.items.size(); ++i) {
     if (c.items[i] == item) {
@@ -715,6 +761,7 @@ bool Panels::Choose(Control& c, const std::string& item, std::string* error) {
 bool Panels::ChooseIndex(Control& c, int32_t index, std::string* error) {
   bool popup = c.kind == "PopupControl";
   if (!CheckInput(c, popup ? "PopupControl" : "ChoiceControl", error)) return false;
+  c.RefreshItems();
   if (index < 0 || static_cast<size_t>(index) >= c.items.size()) {
     return Refuse(c, "has no item at that place", error);
   }
@@ -780,6 +827,7 @@ void Panels::DrawGl(Control& c) {
 
 // A plain rendering of each kind: enough to see what the user would see where.
 void Panels::Paint(Control& c) {
+  c.RefreshItems();
   PanelCanvas& canvas = c.panel->canvas;
   const PanelFont& f = font();
   uint32_t text = HostColorRgb(c.ghosted ? HOST_COLOR_SHADOW : HOST_COLOR_LINE);

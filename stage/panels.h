@@ -51,7 +51,8 @@ struct Control {
   int32_t desc_type = 0;
   int32_t desc_width = 0;  // as the description gave them
   int32_t desc_height = 0;
-  std::vector<std::string> items;  // choice labels from the description
+  std::vector<std::string> items;           // choice labels as last read from `live_items`
+  const char* const* live_items = nullptr;  // the plug-in's labels (description or tag 18)
   std::map<uint32_t, TagValue> tags;
   bool shown = false;    // drawn since it was last erased
   bool ghosted = false;  // last drawn ghosted: takes no input
@@ -62,6 +63,8 @@ struct Control {
   void* widget = nullptr;         // desktop: the FLTK widget while the panel's window is open
 
   int32_t Int(uint32_t tag) const;
+  // Reads the labels again from the plug-in's list (bounded in count and length).
+  void RefreshItems();
   std::string Text() const;  // the value as text
   bool invisible() const { return (Int(HOST_CTL_FLAGS) & HOST_CTL_FLAG_INVISIBLE) != 0; }
   // Buttons show their label on their face; other controls left of their hot area.
@@ -127,7 +130,9 @@ class Panels {
 
   // Null for anything that is not one of our panels.
   Panel* Find(HostPanelID id) const;
-  // The control labelled `label` (first match in creation order), or the N-th for "#N".
+  // The control labelled `label` (first match in creation order), the N-th for "#N", the N-th
+  // of a kind for "KIND#N" ("EditControl#3"), or the control right of where the panel last
+  // wrote that text.
   Control* FindControl(const Panel& panel, const std::string& target) const;
   void Close(Panel& panel) { panel.closed = true; }
   // Calls the control's event callback (tag 14) with its user data (tag 16), if it has one.
@@ -180,6 +185,7 @@ class Panels {
  private:
   void NativeWindow(Panel& panel, HostValue* value);
   void Sized(Panel& panel);  // the canvas and the desktop window follow W and H
+  Control* ByDrawnLabel(const Panel& panel, const std::string& text) const;
   Problems& problems_;
   std::set<std::string> refused_;
   std::map<std::string, int> added_by_kind_;

@@ -156,7 +156,9 @@ constexpr Syntax kSyntax[] = {
     {"close", ActionKind::kClose, 0, "close"},
     {"choose", ActionKind::kChoose, kOneOrMore, "choose PATH... | choose cancel"},
     {"select", ActionKind::kSelect, 1, "select OBJECT"},
-    {"screenshot", ActionKind::kScreenshot, 1, "screenshot FILE.png"},
+    {"screenshot", ActionKind::kScreenshot, kOneOrMore, "screenshot FILE.png [view]"},
+    {"type", ActionKind::kType, 2, "type CONTROL TEXT"},
+    {"expect", ActionKind::kExpect, 2, "expect NAME VALUE"},
     {"click", ActionKind::kClick, kOneOrMore, "click X Y [left|right|middle]"},
     {"drag", ActionKind::kDrag, kOneOrMore, "drag X1 Y1 X2 Y2 [left|right|middle]"},
     {"key", ActionKind::kKey, kOneOrMore, "key KEY [down|up]"},
@@ -279,8 +281,23 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
       }
       return {};
     case ActionKind::kScreenshot:
+      if (args.size() > 2) return bad("too many arguments");
       a->target = args[0].text;
       if (a->target.empty()) return bad("empty file name");
+      if (args.size() == 2) {
+        if (args[1].text != "view") return bad("unknown part '" + Printable(args[1].text) + "'");
+        a->value = "view";
+      }
+      return {};
+    case ActionKind::kType:
+      a->target = args[0].text;
+      a->value = args[1].text;
+      if (a->target.empty()) return bad("empty control name");
+      return {};
+    case ActionKind::kExpect:
+      a->target = args[0].text;
+      a->value = args[1].text;
+      if (!ParseReal(a->value)) return bad("'" + Printable(a->value) + "' is not a number");
       return {};
     case ActionKind::kClick:
       return BuildPointer(args, 2, a, bad);
@@ -433,7 +450,10 @@ std::string ActionText(const Action& a) {
       for (const std::string& p : a.paths) text += ' ' + (p == "cancel" ? "\"cancel\"" : Quote(p));
       return text;
     case ActionKind::kScreenshot:
-      return text + ' ' + Quote(a.target);
+      return text + ' ' + Quote(a.target) + (a.value.empty() ? "" : ' ' + a.value);
+    case ActionKind::kType:
+    case ActionKind::kExpect:
+      return text + ' ' + Quote(a.target) + ' ' + Quote(a.value);
     case ActionKind::kClick:
     case ActionKind::kDrag:
       for (int32_t c : a.coords) text += ' ' + std::to_string(c);

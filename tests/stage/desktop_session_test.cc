@@ -78,8 +78,8 @@ class DesktopSession : public ::testing::Test {
 TEST_F(DesktopSession, ThePanelShowsTheLiveViewWindow) {
   int status =
       Run("pass\npass\nscreenshot " + File("before.png") +
-          "\nkey shift down\nkey a\nkey shift up\ndrag 100 838 100 638\npass\nscreenshot " +
-          File("after.png") + "\nclose\n");
+          " view\nkey shift down\nkey a\nkey shift up\ndrag 100 838 100 638\npass\nscreenshot " +
+          File("after.png") + " view\nclose\n");
   std::ifstream out(File("out.txt"));
   std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
   ASSERT_EQ(status, 0) << text;
