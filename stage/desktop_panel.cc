@@ -383,6 +383,15 @@ void ReleaseDesktopWidget(Control& c) {
   c.widget = nullptr;
 }
 
+bool FocusDesktopWidget(Control& c) {
+  auto* widget = static_cast<Fl_Widget*>(c.widget);
+  if (!widget || !widget->visible_r()) return false;
+  if (Fl_Window* window = widget->window()) window->show();  // raised and focused
+  bool focused = widget->take_focus() != 0;
+  Fl::check();
+  return focused;
+}
+
 void DrawDesktopGl(Control& c, HostControlEventFunc draw, void* user_data) {
   auto* window = static_cast<GlControlWindow*>(c.widget);
   if (!window->shown()) {

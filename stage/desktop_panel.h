@@ -39,6 +39,9 @@ void ReleaseDesktopWidget(Control& control);
 void DrawDesktopGl(Control& control, HostControlEventFunc draw, void* user_data);
 bool ReadDesktopGl(Control& control, std::vector<uint8_t>* rgb, int32_t* width, int32_t* height);
 
+// Gives the control's widget the keyboard focus, as a click into it would.
+bool FocusDesktopWidget(Control& control);
+
 // Real input on the desktop, through the X server as a user's would come (xdotool): each call
 // runs one xdotool command line, then lets FLTK deliver the events it caused. False with
 // `*error` when xdotool cannot be run or fails.

@@ -145,8 +145,8 @@ ScriptRunner::Step ScriptRunner::Screenshot(const Action& a, Panel& panel, std::
   return WritePng(a.target, width, height, rgb, error) ? Step::kNext : Step::kFail;
 }
 
-// On a desktop the text goes in through the X server: a click into the field, select all, the
-// text and Enter, as a user types it.
+// On a desktop the text goes in through the X server: select all, the text and Enter, as a user
+// types it into the focused field.
 ScriptRunner::Step ScriptRunner::TypeInto(const Action& a, Panel& panel, std::string* error) {
   Control* c = FindUsable(a, panel, error);
   if (!c) return Step::kFail;
@@ -159,10 +159,13 @@ ScriptRunner::Step ScriptRunner::TypeInto(const Action& a, Panel& panel, std::st
     *error = why.empty() ? "the control takes no text" : why;
     return Step::kFail;
   }
-  const int32_t x = panel.native.screen_x + c->HotX() + 4;
-  const int32_t y = panel.native.screen_y + c->HotY() + c->HotH() / 2;
-  if (!DesktopInput({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}, error) ||
-      !DesktopInput({"key", "ctrl+a"}, error) ||
+  // The field takes the focus as a click into it gives it (another window of the panel may lie
+  // over the field's place); the keys then come from the X server.
+  if (!FocusDesktopWidget(*c)) {
+    *error = "the field cannot take the keyboard focus";
+    return Step::kFail;
+  }
+  if (!DesktopInput({"key", "ctrl+a"}, error) ||
       !DesktopInput({"type", "--delay", "0", a.value}, error) ||
       !DesktopInput({"key", "Return"}, error)) {
     return Step::kFail;
