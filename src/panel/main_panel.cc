@@ -515,8 +515,8 @@ void KeyEditChoiceEvent(HostControl* control, void*) {
 void ItemPopupEvent(HostControl* control, void*) {
   QVObject* obj = ItemAtPosition(GetInt(control, HOST_CTL_VALUE));
   if (!obj) return;
-  ChangeObject(obj);
-  UpdateQVInterface(kRefreshListView | kRefreshRedraw | kRefreshQualityFull);
+  const uint32_t flags = static_cast<uint32_t>(ChangeObject(obj));
+  UpdateQVInterface(flags | kRefreshListView | kRefreshRedraw | kRefreshQualityFull);
 }
 
 void ExpressionFieldEvent(HostControl* control, void*) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "model/create_object.h"
+#include "model/object_list.h"
 #include "panel/item_names.h"
 #include "panel/panel_fixture.h"
 #include "panel/tab_bar.h"
@@ -162,6 +164,31 @@ TEST_F(MainPanelTest, TabBarClampsItsIndex) {
             (std::vector<std::string>{"error: The control has failed / Couldn't add Area Control",
                                       "error: Couldn't add Tab control!"}));
   bar.select_index(&bar, 1);  // no area: nothing drawn, nothing called
+}
+
+// The pop-ups list the objects of the item list; choosing one makes it active, and the active
+// object shows in both. A long name is cut in the pop-up only.
+TEST_F(MainPanelTest, ItemPopupsListAndSelectTheObjects) {
+  Build(1280);
+  const std::string long_name(200, 'n');
+  QVObject* first = CreateQVObject("Hip", 16, nullptr);
+  QVObject* second = CreateQVObject(long_name.c_str(), 16, nullptr);
+  ASSERT_TRUE(first && second);
+  CreateList(nullptr);
+  ShowMainPanelControls();
+  SelectItemInPopups(second);
+  stage::Control& popup = Record(kItemPopup1);
+  ASSERT_EQ(popup.items.size(), 2u);
+  EXPECT_EQ(popup.items[0], "Hip");
+  EXPECT_EQ(popup.items[1], long_name.substr(0, 127));
+  EXPECT_EQ(std::string(second->name), long_name);
+  EXPECT_EQ(Get(kItemPopup1, HOST_CTL_VALUE), 1);
+  EXPECT_EQ(Get(kItemPopup2, HOST_CTL_VALUE), 1);
+
+  std::string error;
+  ASSERT_TRUE(stage_->panels().Choose(popup, "Hip", &error)) << error;
+  ASSERT_NE(qv->object_list.active_item, nullptr);
+  EXPECT_EQ(qv->object_list.active_item->object, first);
 }
 
 TEST(ItemNames, LongNamesAreCutOnACharacterBoundary) {
