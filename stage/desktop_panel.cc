@@ -298,6 +298,12 @@ void ResizeDesktopWindow(void* window, int32_t width, int32_t height) {
   w->redraw();
 }
 
+void DesktopWindowOrigin(void* window, int32_t* x, int32_t* y) {
+  auto* w = static_cast<PanelWindow*>(window);
+  *x = w->x_root();
+  *y = w->y_root();
+}
+
 bool PumpDesktopWindow(void* window) {
   Fl::check();
   auto* panel = static_cast<PanelWindow*>(window);

@@ -22,6 +22,8 @@ bool OpenDesktopDisplay();
 // returns its handle (the Fl_Window the plug-in receives).
 void* ShowDesktopWindow(Panels& panels, Panel& panel);
 void ResizeDesktopWindow(void* window, int32_t width, int32_t height);
+// Where the window's top-left pixel is on the screen (the window manager may have moved it).
+void DesktopWindowOrigin(void* window, int32_t* x, int32_t* y);
 // Lets the window system deliver pending events without waiting. False once the user closed
 // the window.
 bool PumpDesktopWindow(void* window);

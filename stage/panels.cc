@@ -717,6 +717,7 @@ bool Panels::Type(Control& c, const std::string& text, std::string* error) {
   v.text_size = static_cast<int32_t>(std::min<size_t>(text.size() + 1, INT32_MAX));
   c.tags[HOST_CTL_VALUE] = StoreValue(v);
   SyncDesktopWidget(c);
+  Paint(c);  // the picture shows the new value, as the widget does
   FireEvent(c);
   return true;
 }
@@ -729,6 +730,7 @@ bool Panels::Press(Control& c, std::string* error) {
   if (c.kind == "BoolButtonControl") {
     c.tags[HOST_CTL_VALUE] = IntValue(c.Int(HOST_CTL_VALUE) ? 0 : 1);
     SyncDesktopWidget(c);
+    Paint(c);
   }
   c.mouse_x = c.HotW() / 2;
   c.mouse_y = c.HotH() / 2;
@@ -767,6 +769,7 @@ bool Panels::ChooseIndex(Control& c, int32_t index, std::string* error) {
   }
   c.tags[HOST_CTL_VALUE] = IntValue(index);
   SyncDesktopWidget(c);
+  Paint(c);  // the picture shows the new value, as the widget does
   FireEvent(c);
   return true;
 }
@@ -909,7 +912,9 @@ bool Panels::Compose(Panel& panel, std::vector<uint8_t>* rgb, int32_t* width, in
     std::vector<uint8_t> pixels(static_cast<size_t>(std::max(w, 0)) * std::max(h, 0) * 3);
     if (w > 0 && h > 0 &&
         child->read_pixels(child->self, pixels.data(), static_cast<int32_t>(pixels.size()))) {
-      blit(pixels, w, h, sx - panel.native.screen_x, sy - panel.native.screen_y);
+      int32_t px = panel.native.screen_x, py = panel.native.screen_y;
+      if (panel.desktop_window) DesktopWindowOrigin(panel.desktop_window, &px, &py);
+      blit(pixels, w, h, sx - px, sy - py);
     }
   }
   return true;
