@@ -20,6 +20,9 @@ struct StageOptions {
   uint32_t system_type = HOST_SYSTEM_LAYOUT;
   // Services answered with null, by exact name, so that failure paths can be exercised.
   std::set<std::string> withheld;
+  // Controls the panel services refuse to add (addControl answers null): "KIND" refuses every
+  // control of that kind, "KIND:N" the N-th of that kind (1-based, counted per stand-in).
+  std::set<std::string> refused_controls;
   // "Directory Info" "Content"; empty: the current directory when the Stage is made.
   std::string content_folder;
   // "LW Scene Info 2".

@@ -5,16 +5,20 @@
 // them: the plug-in may still hold a control pointer, and using it must not touch freed memory.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "gl_control.h"
 #include "hostapi/panel.h"
 #include "hostapi/window.h"
 #include "options.h"
+#include "panel_canvas.h"
 #include "problems.h"
 
 namespace stage {
@@ -45,12 +49,34 @@ struct Control {
   std::string kind;
   std::string label;
   int32_t desc_type = 0;
-  std::vector<std::string> items;  // choice labels from the description
+  int32_t desc_width = 0;  // as the description gave them
+  int32_t desc_height = 0;
+  std::vector<std::string> items;           // choice labels as last read from `live_items`
+  const char* const* live_items = nullptr;  // the plug-in's labels (description or tag 18)
   std::map<uint32_t, TagValue> tags;
+  bool shown = false;    // drawn since it was last erased
+  bool ghosted = false;  // last drawn ghosted: takes no input
+  int32_t mouse_x = 0;   // the last press, relative to the hot area
+  int32_t mouse_y = 0;
+  int32_t drag[3] = {0, 0, 0};    // a drag button's value: offset from the press, moves since
+  std::unique_ptr<GlSurface> gl;  // "OpenGLControl": its context, made at its first draw
+  void* widget = nullptr;         // desktop: the FLTK widget while the panel's window is open
 
   int32_t Int(uint32_t tag) const;
+  // Reads the labels again from the plug-in's list (bounded in count and length).
+  void RefreshItems();
+  std::string Text() const;  // the value as text
   bool invisible() const { return (Int(HOST_CTL_FLAGS) & HOST_CTL_FLAG_INVISIBLE) != 0; }
+  // Buttons show their label on their face; other controls left of their hot area.
+  bool label_inside() const;
   int32_t LabelWidth() const;
+  // The hot area in panel coordinates.
+  int32_t HotX() const { return Int(HOST_CTL_X) + LabelWidth(); }
+  int32_t HotY() const { return Int(HOST_CTL_Y); }
+  int32_t HotW() const { return std::max(0, Int(HOST_CTL_W) - LabelWidth()); }
+  int32_t HotH() const { return Int(HOST_CTL_H); }
+  // Input reaches it: shown, not ghosted, not invisible.
+  bool takes_input() const { return shown && !ghosted && !invisible(); }
 };
 
 struct Panel {
@@ -66,6 +92,7 @@ struct Panel {
   // the plug-in's view window while that exists.
   HostNativeWindow native{};
   void* desktop_window = nullptr;  // the FLTK window while the panel is open on a desktop
+  PanelCanvas canvas;              // what the drawing functions drew, the panel's size
 
   int32_t Int(uint32_t tag) const;
   bool live() const { return open && !closed && !destroyed; }
@@ -103,11 +130,39 @@ class Panels {
 
   // Null for anything that is not one of our panels.
   Panel* Find(HostPanelID id) const;
-  // The control labelled `label` (first match in creation order), or the N-th for "#N".
+  // The control labelled `label` (first match in creation order), the N-th for "#N", the N-th
+  // of a kind for "KIND#N" ("EditControl#3"), or the control right of where the panel last
+  // wrote that text.
   Control* FindControl(const Panel& panel, const std::string& target) const;
   void Close(Panel& panel) { panel.closed = true; }
   // Calls the control's event callback (tag 14) with its user data (tag 16), if it has one.
   static void FireEvent(Control& control);
+
+  // Input as a user gives it. Each returns false with `*error` when the control cannot take it
+  // (unknown item, ghosted, hidden, not of a kind that takes it).
+  bool Type(Control& control, const std::string& text, std::string* error);  // edit field
+  bool Press(Control& control, std::string* error);  // button, bool button (toggles), area
+  // Choice, pop-up: the item by its text, or "#N" for the N-th.
+  bool Choose(Control& control, const std::string& item, std::string* error);
+  bool ChooseIndex(Control& control, int32_t index, std::string* error);  // 0-based
+  // A drag of a drag button: (dx, dy) from where it was pressed, `moves` since the press.
+  bool Drag(Control& control, int32_t dx, int32_t dy, int32_t moves, std::string* error);
+  // The panel's own callbacks (tags 15, 16, 13, 21), in panel coordinates.
+  void PanelMouse(Panel& panel, int32_t code, int32_t x, int32_t y);
+  void PanelMouseMove(Panel& panel, int32_t code, int32_t x, int32_t y);
+  void PanelKey(Panel& panel, int32_t key, bool up);
+  // The panel takes a new size (the user resized its window): W and H follow and the panel's
+  // draw callback redraws it.
+  void Resize(Panel& panel, int32_t width, int32_t height);
+  // Draws an "OpenGLControl" with its GL context (what its draw mode 1 and 3 do).
+  void DrawGl(Control& control);
+  // The control's look in the panel's picture (what the desktop's widget shows on screen).
+  void Paint(Control& control);
+  // The whole panel as a user sees it: the picture of its drawing, every shown GL control and
+  // the view window at their places. False with `*error` when the panel has no size.
+  bool Compose(Panel& panel, std::vector<uint8_t>* rgb, int32_t* width, int32_t* height,
+               std::string* error);
+  const PanelFont& font();
 
   const std::vector<std::unique_ptr<Panel>>& panels() const { return panels_; }
   const std::vector<DrawCall>& draw_calls() const { return draw_calls_; }
@@ -129,7 +184,12 @@ class Panels {
 
  private:
   void NativeWindow(Panel& panel, HostValue* value);
+  void Sized(Panel& panel);  // the canvas and the desktop window follow W and H
+  Control* ByDrawnLabel(const Panel& panel, const std::string& text) const;
   Problems& problems_;
+  std::set<std::string> refused_;
+  std::map<std::string, int> added_by_kind_;
+  std::unique_ptr<PanelFont> font_;
   HostDisplayMetrics metrics_{};
   bool desktop_ = false;
   HostDrawFuncs draw_funcs_{};

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <cmath>
 #include <limits>
 
@@ -105,8 +106,13 @@ ScriptRunner::Step ScriptRunner::Execute(const Action& a, Panel& panel, std::str
       services_.QueueAnswer(static_cast<int32_t>(a.number));
       return Step::kNext;
     case ActionKind::kChoose:
+      if (auto step = ChooseItem(a, panel, error)) return *step;
       services_.QueueFileChoice(a.paths);
       return Step::kNext;
+    case ActionKind::kType:
+      return TypeInto(a, panel, error);
+    case ActionKind::kExpect:
+      return Expect(a, error);
     case ActionKind::kClose:
       panels_.Close(panel);
       return Step::kNext;
@@ -121,7 +127,7 @@ ScriptRunner::Step ScriptRunner::Execute(const Action& a, Panel& panel, std::str
       return WriteView(a, error);
     case ActionKind::kObject:
       return CreateObject(a, error);
-    case ActionKind::kExpect:
+    case ActionKind::kExpectChannel:
       return ExpectChannel(a, error);
   }
   return Step::kNext;
@@ -134,9 +140,51 @@ HostChildWindow* ScriptRunner::ViewWindow(Panel& panel, std::string* error) {
 }
 
 ScriptRunner::Step ScriptRunner::Screenshot(const Action& a, Panel& panel, std::string* error) {
-  HostChildWindow* child = ViewWindow(panel, error);
-  if (!child) return Step::kFail;
-  return WriteScreenshot(child, a.target, error) ? Step::kNext : Step::kFail;
+  if (a.value == "view") {
+    HostChildWindow* child = ViewWindow(panel, error);
+    if (!child) return Step::kFail;
+    return WriteScreenshot(child, a.target, error) ? Step::kNext : Step::kFail;
+  }
+  std::vector<uint8_t> rgb;
+  int32_t width = 0, height = 0;
+  if (!panels_.Compose(panel, &rgb, &width, &height, error)) return Step::kFail;
+  return WritePng(a.target, width, height, rgb, error) ? Step::kNext : Step::kFail;
+}
+
+// On a desktop the text goes in through the X server: select all, the text and Enter, as a user
+// types it into the focused field.
+ScriptRunner::Step ScriptRunner::TypeInto(const Action& a, Panel& panel, std::string* error) {
+  Control* c = FindUsable(a, panel, error);
+  if (!c) return Step::kFail;
+  if (!panels_.desktop() || !c->widget) {
+    return panels_.Type(*c, a.value, error) ? Step::kNext : Step::kFail;
+  }
+  if (c->kind != "EditControl" || !c->takes_input()) {
+    std::string why;
+    panels_.Type(*c, a.value, &why);  // says why it cannot, without typing
+    *error = why.empty() ? "the control takes no text" : why;
+    return Step::kFail;
+  }
+  // The field takes the focus as a click into it gives it (another window of the panel may lie
+  // over the field's place); the keys then come from the X server.
+  if (!FocusDesktopWidget(*c)) {
+    *error = "the field cannot take the keyboard focus";
+    return Step::kFail;
+  }
+  if (!DesktopInput({"key", "ctrl+a"}, error) ||
+      !DesktopInput({"type", "--delay", "0", a.value}, error) ||
+      !DesktopInput({"key", "Return"}, error)) {
+    return Step::kFail;
+  }
+  return Step::kNext;
+}
+
+std::optional<ScriptRunner::Step> ScriptRunner::ChooseItem(const Action& a, Panel& panel,
+                                                           std::string* error) {
+  if (a.paths.size() != 2) return std::nullopt;
+  Control* c = panels_.FindControl(panel, a.paths[0]);
+  if (!c || (c->kind != "ChoiceControl" && c->kind != "PopupControl")) return std::nullopt;
+  return panels_.Choose(*c, a.paths[1], error) ? Step::kNext : Step::kFail;
 }
 
 // A click presses and releases; a drag presses, moves at most 4 pixels a step, releases.
@@ -324,6 +372,10 @@ ScriptRunner::Step ScriptRunner::PressControl(const Action& a, Panel& panel, std
     *error = "the control \"" + Printable(c->label) + "\" is a " + c->kind + ", not a button";
     return Step::kFail;
   }
+  if (c->ghosted) {
+    *error = "the button \"" + Printable(c->label) + "\" is ghosted";
+    return Step::kFail;
+  }
   if (c->kind == "BoolButtonControl") {
     TagValue value;
     value.type = HOST_VALUE_INT;
@@ -424,6 +476,34 @@ ScriptRunner::Step ScriptRunner::WriteSetting(const Action& a, std::string* erro
     *static_cast<double*>(target) = *real;
   } else {
     *static_cast<int32_t*>(target) = *whole;
+  }
+  return Step::kNext;
+}
+
+ScriptRunner::Step ScriptRunner::Expect(const Action& a, std::string* error) {
+  auto lookup = services_.lookup();
+  auto describe = services_.describe();
+  if (!lookup || !describe) {
+    *error = "the plug-in publishes nothing to check";
+    return Step::kFail;
+  }
+  HostNameInfo info{};
+  describe(a.target.c_str(), &info);
+  void* at = lookup(a.target.c_str());
+  std::string what;
+  SettingType type = TypeOf(info, &what);
+  if (!at || type == SettingType::kNone) {
+    *error = "the plug-in publishes no int32 or double setting \"" + Printable(a.target) + "\"";
+    return Step::kFail;
+  }
+  const double want = RealNumber(a.value).value_or(0.0);
+  const double held =
+      type == SettingType::kDouble ? *static_cast<double*>(at) : *static_cast<int32_t*>(at);
+  if (held != want) {
+    std::ostringstream text;
+    text << Printable(a.target) << " is " << held;
+    *error = text.str();
+    return Step::kFail;
   }
   return Step::kNext;
 }

@@ -46,6 +46,10 @@ class ScriptRunner {
   Step Execute(const Action& action, Panel& panel, std::string* error);
   Step SetControl(const Action& action, Panel& panel, std::string* error);
   Step PressControl(const Action& action, Panel& panel, std::string* error);
+  Step TypeInto(const Action& action, Panel& panel, std::string* error);
+  Step Expect(const Action& action, std::string* error);
+  // `choose CONTROL ITEM` when the panel has such a choice or pop-up; kNone otherwise.
+  std::optional<Step> ChooseItem(const Action& action, Panel& panel, std::string* error);
   Step WriteSetting(const Action& action, std::string* error);
   Step SelectObject(const Action& action, std::string* error);
   Control* FindUsable(const Action& action, Panel& panel, std::string* error);

@@ -158,13 +158,14 @@ constexpr Syntax kSyntax[] = {
     {"close", ActionKind::kClose, 0, "close"},
     {"choose", ActionKind::kChoose, kOneOrMore, "choose PATH... | choose cancel"},
     {"select", ActionKind::kSelect, 1, "select OBJECT"},
-    {"screenshot", ActionKind::kScreenshot, 1, "screenshot FILE.png"},
+    {"screenshot", ActionKind::kScreenshot, kOneOrMore, "screenshot FILE.png [view]"},
+    {"type", ActionKind::kType, 2, "type CONTROL TEXT"},
+    {"expect", ActionKind::kExpect, kOneOrMore, "expect NAME VALUE | expect OBJECT CHANNEL VALUE"},
     {"click", ActionKind::kClick, kOneOrMore, "click X Y [left|right|middle]"},
     {"drag", ActionKind::kDrag, kOneOrMore, "drag X1 Y1 X2 Y2 [left|right|middle]"},
     {"key", ActionKind::kKey, kOneOrMore, "key KEY [down|up]"},
     {"view", ActionKind::kView, 2, "view FIELD VALUE"},
     {"object", ActionKind::kObject, kOneOrMore, "object NAME [PARENT|- [X Y Z]]"},
-    {"expect", ActionKind::kExpect, 3, "expect OBJECT CHANNEL VALUE"},
 };
 
 constexpr std::initializer_list<Word> kButtonWords = {{"left", 1}, {"right", 2}, {"middle", 3}};
@@ -204,6 +205,21 @@ std::optional<int64_t> ParseKey(const std::string& text) {
     if (ec == std::errc() && ptr == end && value > 0 && value < 256) return value;
   }
   return std::nullopt;
+}
+
+// `expect OBJECT CHANNEL VALUE`: an object's channel at the current frame.
+std::string BuildExpectChannel(const std::vector<Token>& args, Action* a,
+                               const std::function<std::string(const std::string&)>& bad) {
+  a->kind = ActionKind::kExpectChannel;
+  a->target = args[0].text;
+  a->value = args[1].text;
+  auto channel = ParseWord(a->value, kChannelWords);
+  if (!channel) return bad("unknown channel '" + Printable(a->value) + "'");
+  a->number = *channel;
+  auto v = ParseReal(args[2].text);
+  if (!v) return bad("'" + Printable(args[2].text) + "' is not a finite number");
+  a->real = *v;
+  return {};
 }
 
 // Reads `count` window coordinates and an optional button word after them.
@@ -298,8 +314,26 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
       }
       return {};
     case ActionKind::kScreenshot:
+      if (args.size() > 2) return bad("too many arguments");
       a->target = args[0].text;
       if (a->target.empty()) return bad("empty file name");
+      if (args.size() == 2) {
+        if (args[1].text != "view") return bad("unknown part '" + Printable(args[1].text) + "'");
+        a->value = "view";
+      }
+      return {};
+    case ActionKind::kType:
+      a->target = args[0].text;
+      a->value = args[1].text;
+      if (a->target.empty()) return bad("empty control name");
+      return {};
+    case ActionKind::kExpect:
+      // Two arguments name a published value, three an object's channel.
+      if (args.size() == 3) return BuildExpectChannel(args, a, bad);
+      if (args.size() != 2) return bad("expected NAME VALUE or OBJECT CHANNEL VALUE");
+      a->target = args[0].text;
+      a->value = args[1].text;
+      if (!ParseReal(a->value)) return bad("'" + Printable(a->value) + "' is not a number");
       return {};
     case ActionKind::kClick:
       return BuildPointer(args, 2, a, bad);
@@ -364,17 +398,8 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
       }
       return {};
     }
-    case ActionKind::kExpect: {
-      a->target = args[0].text;
-      a->value = args[1].text;
-      auto channel = ParseWord(a->value, kChannelWords);
-      if (!channel) return bad("unknown channel '" + Printable(a->value) + "'");
-      a->number = *channel;
-      auto v = ParseReal(args[2].text);
-      if (!v) return bad("'" + Printable(args[2].text) + "' is not a finite number");
-      a->real = *v;
+    case ActionKind::kExpectChannel:  // made from kExpect
       return {};
-    }
     case ActionKind::kPass:
     case ActionKind::kClose:
       return {};
@@ -496,7 +521,10 @@ std::string ActionText(const Action& a) {
       for (const std::string& p : a.paths) text += ' ' + (p == "cancel" ? "\"cancel\"" : Quote(p));
       return text;
     case ActionKind::kScreenshot:
-      return text + ' ' + Quote(a.target);
+      return text + ' ' + Quote(a.target) + (a.value.empty() ? "" : ' ' + a.value);
+    case ActionKind::kType:
+    case ActionKind::kExpect:
+      return text + ' ' + Quote(a.target) + ' ' + Quote(a.value);
     case ActionKind::kClick:
     case ActionKind::kDrag:
       for (int32_t c : a.coords) text += ' ' + std::to_string(c);
@@ -512,8 +540,8 @@ std::string ActionText(const Action& a) {
       for (double r : a.reals) text += ' ' + FormatReal(r);
       return text;
     }
-    case ActionKind::kExpect:
-      return text + ' ' + Quote(a.target) + ' ' + a.value + ' ' + FormatReal(a.real);
+    case ActionKind::kExpectChannel:
+      return "expect " + Quote(a.target) + ' ' + a.value + ' ' + FormatReal(a.real);
     case ActionKind::kPass:
     case ActionKind::kClose:
       return text;

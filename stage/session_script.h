@@ -4,12 +4,19 @@
 // blanks; "double quotes" make one token of text with blanks (\" and \\ inside, and control
 // bytes as \0 or \xHH).
 //
-//   set CONTROL VALUE    set a control's value, then fire its event (CONTROL: label or #N)
-//   press CONTROL        fire a button's event (a bool button toggles first)
+//   set CONTROL VALUE    set a control's value, then fire its event (CONTROL: its label, #N for
+//                        the N-th control made, KIND#N for the N-th of a kind (EditControl#2),
+//                        or the text the panel drew just left of it)
+//   press CONTROL        fire a button's event (a bool button toggles first; not when ghosted)
+//   type CONTROL TEXT    type TEXT into an edit field and press Enter: its event fires
+//   choose CONTROL ITEM  pick an item of a choice or pop-up, by its text or #N (when the panel
+//                        has no choice or pop-up CONTROL, this is `choose PATH...`)
 //   play forward|backward|stop      write iPlay
 //   mode realtime|everyframe        write iPlay_Mode
 //   setting NAME VALUE   write a published int32 (i...) or double (d...) setting; the plug-in's
 //                        registry must know it as a variable of that type
+//   expect NAME VALUE    check a published int32 (i...) or double (d...) setting: the script
+//                        ends with an error when it holds anything else
 //   select OBJECT        make the scene object of that name the active object
 //   wait MS              advance the virtual clock by MS milliseconds and yield
 //   pass                 yield once
@@ -18,7 +25,9 @@
 //   close                close the panel
 //   choose PATH...       queue the files chosen in the next file dialog
 //   choose cancel        queue a cancel of the next file dialog
-//   screenshot FILE.png  write the view window as last drawn to a PNG file
+//   screenshot FILE.png [view]      write the whole panel as a user sees it (its drawing, every
+//                        GL control and the view window at their places) to a PNG file; with
+//                        `view`, the view window alone
 //   click X Y [left|right|middle]   press and release a mouse button at window pixel (X, Y)
 //                        of the view window (origin top left)
 //   drag X1 Y1 X2 Y2 [left|right|middle]   press at (X1, Y1), move in small steps to (X2, Y2),
@@ -71,7 +80,9 @@ enum class ActionKind {
   kKey,
   kView,
   kObject,
+  kType,
   kExpect,
+  kExpectChannel,
 };
 
 // The world view fields a `view` statement may write.

@@ -22,6 +22,7 @@ typedef void (*HostCallback)(void);  /* any callback, cast to its real type by t
 #define HOST_VALUE_STRING 3
 #define HOST_VALUE_POINTER 4
 #define HOST_VALUE_CALLBACK 5
+#define HOST_VALUE_IVEC 6 /* three integers in `ivec`: a drag button's value (x, y, t) */
 typedef struct HostValue {
   int32_t type;
   int32_t int_value;
@@ -30,6 +31,7 @@ typedef struct HostValue {
   int32_t text_size;
   void* pointer;
   HostCallback callback;
+  int32_t ivec[3];
 } HostValue;
 
 /* Panel tags. */
@@ -56,11 +58,22 @@ typedef void (*HostPanelMouseFunc)(HostPanelID panel, void* user_data, int32_t q
 #define HOST_CTL_W 2
 #define HOST_CTL_H 3
 #define HOST_CTL_VALUE 4
+/* The hot (active) area: the control less its label, in panel coordinates (read only). */
+#define HOST_CTL_HOT_X 5
+#define HOST_CTL_HOT_Y 6
 #define HOST_CTL_ACTIVE_W 7      /* width of the active area (read only) */
+#define HOST_CTL_HOT_W HOST_CTL_ACTIVE_W
+#define HOST_CTL_HOT_H 8
+#define HOST_CTL_GHOSTED 9       /* 1 while the control is drawn ghosted (read only) */
+#define HOST_CTL_MOUSE_X 10      /* where the last press on the control was, relative to its */
+#define HOST_CTL_MOUSE_Y 11      /* hot area (read only) */
 #define HOST_CTL_FLAGS 12
 #define HOST_CTL_EVENT 14        /* void (*)(HostControl*, void* user_data) */
 #define HOST_CTL_USERDATA 16
 #define HOST_CTL_LABEL 17
+#define HOST_CTL_ITEMS 18        /* pointer: the null-terminated labels of a choice or pop-up; the
+                                  * host reads them when it needs them, so they must live as long
+                                  * as the control (the description's items are read the same way) */
 #define HOST_CTL_GL_DRAW 30      /* "OpenGLControl": void (*)(HostControl*, void* user_data), called by
                                   * the control's draw with its own GL context current; the control
                                   * shows the frame afterwards */
@@ -70,9 +83,16 @@ typedef void (*HostPanelMouseFunc)(HostPanelID panel, void* user_data, int32_t q
 typedef void (*HostControlEventFunc)(HostControl* control, void* user_data);
 
 /* Control draw modes. */
-#define HOST_DRAW_ERASE 0
-#define HOST_DRAW_NORMAL 1
-#define HOST_DRAW_REFRESH 3
+#define HOST_DRAW_ERASE 0   /* hides the control until it is drawn again */
+#define HOST_DRAW_NORMAL 1  /* draws it enabled */
+#define HOST_DRAW_GHOST 2   /* draws it ghosted: shown, but it takes no input */
+#define HOST_DRAW_REFRESH 3 /* draws it again as it is */
+
+/* The mouse code of the panel's mouse callbacks: the button, and 0x80 while it is pressed. */
+#define HOST_MOUSE_LEFT 0x01
+#define HOST_MOUSE_RIGHT 0x02
+#define HOST_MOUSE_MIDDLE 0x04
+#define HOST_MOUSE_DOWN 0x80
 
 /* Open flags: 0x1c = non-blocking, no abort, no frame drawn by the host around the panel. */
 #define HOST_PANF_BLOCKING 0x2
@@ -96,8 +116,13 @@ struct HostControl {
   void (*set)(HostControl* control, uint32_t tag, HostValue* value);
 };
 
-/* Panel colours for the drawing functions. */
-#define HOST_COLOR_BG 0x1002
+/* Panel colours for the drawing functions (0x1000 .. 0x101F; any other value is black). */
+#define HOST_COLOR_BG 0x1002        /* the panel's background */
+#define HOST_COLOR_LINE 0x100A      /* outlines and text */
+#define HOST_COLOR_SHADOW 0x100B
+#define HOST_COLOR_FACE 0x100C      /* a control's face */
+#define HOST_COLOR_HIGHLIGHT 0x100E
+#define HOST_COLOR_SELECTED 0x1014  /* the face of a selected tab or item */
 
 typedef struct HostDisplayMetrics {
   int32_t width;

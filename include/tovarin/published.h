@@ -85,6 +85,9 @@ typedef void (*QVUpdateGLWindowsFunc)(void);
 /* GetViewportInfo(area, item): area 2 the item list's area, 4 the world area; item 0 width,
  * 1 height, 2 x, 3 y, 4 x + width, 5 y + height (panel pixels); anything else gives 0. */
 typedef int32_t (*QVGetViewportInfoFunc)(int32_t area, int32_t item);
+/* ErasePanelDrawing(): clears the panel's mode area and redraws the glyphs beside the time-line
+ * buttons. */
+typedef void (*QVErasePanelDrawingFunc)(void);
 /* DrawQVImage(index, x, y, z): draws the fixed icon `index` (0-9) centred on (x, y, z) in the
  * current projection. */
 typedef void (*QVDrawQVImageFunc)(int32_t index, double x, double y, double z);

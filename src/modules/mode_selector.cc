@@ -1,11 +1,17 @@
 #include "modules/mode_selector.h"
 
+#include <algorithm>
+
+#include "core/host_services.h"
+#include "hostapi/panel.h"
 #include "modules/dispatch.h"
 #include "modules/module_names.h"
 #include "panel/main_panel.h"
 #include "core/globals.h"
 #include "core/refresh_request.h"
 #include "tovarin/events.h"
+#include "panel/time_line_glyphs.h"
+#include "views/graph_view.h"
 
 ModeSelector modeSelector;
 
@@ -86,16 +92,85 @@ void FreeModeNames() {
   modeSelector.names.shrink_to_fit();
 }
 
-// Named calls completed by the main panel's controls: the selector is a choice control listing
-// `modeSelector.names` whose event is ChangeMode(true); until it exists the stored choice is the
-// selector's value.
-void CreateModeSelectorControl() {}
-int ReadModeSelectorChoice() { return modeSelector.choice; }
-void RedrawModeSelector() { DrawModeSelector(); }
-// Named call completed by the main panel: erasing its drawing area.
-void ErasePanelDrawingArea() {}
-// Named call completed by the main panel and the item list view: placing the list view for
-// layout 0 (bottom) or 1 (top).
-void ApplyModeLayout(int32_t) {}
-// Named call completed by the graph pane: redrawing the panel's time-line glyphs.
-void RedrawTimelineGlyphs() {}
+namespace {
+
+constexpr int32_t kListBottomMargin = 42;
+constexpr int32_t kListTopY = 22;
+
+void SelectorEvent(HostControl*, void*) {
+  ChangeMode(true);
+}
+
+HostControl* Selector() {
+  return qv ? static_cast<HostControl*>(qv->mode_selector) : nullptr;
+}
+
+void SetControlInt(HostControl* c, uint32_t tag, int32_t value) {
+  HostValue v{};
+  v.type = HOST_VALUE_INT;
+  v.int_value = value;
+  c->set(c, tag, &v);
+}
+
+}  // namespace
+
+// The selector is a horizontal choice of the mode names in the panel's top left corner, made
+// once per panel; its labels point into `modeSelector.names`.
+void CreateModeSelectorControl() {
+  if (!qv || qv->mode_selector || !QV_PAN || !QV_PAN->addControl || !QV_PANID) return;
+  modeSelector.labels.clear();
+  for (const std::string& name : modeSelector.names) modeSelector.labels.push_back(name.c_str());
+  modeSelector.labels.push_back(nullptr);
+  HostControlDesc desc{9, 0, 0, modeSelector.labels.data()};
+  HostControl* c = QV_PAN->addControl(QV_PANID, "ChoiceControl", &desc, nullptr);
+  if (!c) {
+    ShowError("The control has failed", "Couldn't add Horizontal Choice Control");
+    return;
+  }
+  HostValue data{};
+  data.type = HOST_VALUE_POINTER;
+  data.pointer = qv;
+  c->set(c, HOST_CTL_USERDATA, &data);
+  HostValue event{};
+  event.type = HOST_VALUE_CALLBACK;
+  event.callback = reinterpret_cast<HostCallback>(SelectorEvent);
+  c->set(c, HOST_CTL_EVENT, &event);
+  SetControlInt(c, HOST_CTL_X, qv->list_area.x + 14);
+  SetControlInt(c, HOST_CTL_Y, 2);
+  qv->mode_selector = c;
+}
+
+int ReadModeSelectorChoice() {
+  HostControl* c = Selector();
+  if (!c) return modeSelector.choice;
+  HostValue v{};
+  v.type = HOST_VALUE_INT;
+  c->get(c, HOST_CTL_VALUE, &v);
+  return v.type == HOST_VALUE_INT ? v.int_value : modeSelector.choice;
+}
+
+void RedrawModeSelector() {
+  if (HostControl* c = Selector()) SetControlInt(c, HOST_CTL_VALUE, modeSelector.choice);
+  DrawModeSelector();
+}
+
+void ErasePanelDrawingArea() {
+  ErasePanelDrawing();
+}
+
+// Layout 0 puts the item list at the bottom of the panel, layout 1 at the top.
+void ApplyModeLayout(int32_t layout) {
+  if (!qv) return;
+  auto* control = static_cast<HostControl*>(qv->list_controls[0]);
+  if (control && control->draw) control->draw(control, HOST_DRAW_ERASE);
+  const int64_t bottom = int64_t{iPanel_Size_H} - kListBottomMargin - qv->list_area.height;
+  qv->list_area.y =
+      layout == 0 ? static_cast<int32_t>(std::clamp<int64_t>(bottom, 0, INT32_MAX)) : kListTopY;
+  if (control) SetControlInt(control, HOST_CTL_Y, qv->list_area.y);
+  if (qv->list_area.first_view) qv->list_area.first_view->initialised = 0;
+  if (control && control->draw) control->draw(control, HOST_DRAW_NORMAL);
+}
+
+void RedrawTimelineGlyphs() {
+  DrawTimeLineGlyphs();
+}

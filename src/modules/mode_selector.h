@@ -9,8 +9,9 @@
 #include "tovarin/types.h"
 
 struct ModeSelector {
-  std::vector<std::string> names;  // the modes' names in list order (the selector's labels)
-  int choice = 0;                  // index of the chosen mode in the mode list
+  std::vector<std::string> names;   // the modes' names in list order (the selector's labels)
+  int choice = 0;                   // index of the chosen mode in the mode list
+  std::vector<const char*> labels;  // the selector control's item list: the names and a null
 };
 
 extern ModeSelector modeSelector;

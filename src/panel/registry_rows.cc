@@ -1,6 +1,7 @@
-// The key-array operations published to modules by name.
+// The key-array operations and the main panel's drawing helper, published to modules by name.
 #include "panel/key_array.h"
 #include "panel/key_selection.h"
+#include "panel/main_panel.h"
 #include "core/registry.h"
 
 std::span<const RegistryRow> PanelRegistryRows() {
@@ -11,7 +12,7 @@ std::span<const RegistryRow> PanelRegistryRows() {
       QV_FUNCTION_ROW(CheckKeySelection), QV_FUNCTION_ROW(SelectKey),
       QV_FUNCTION_ROW(DeselectKey),       QV_FUNCTION_ROW(CheckChannelInclusion),
       QV_FUNCTION_ROW(IncludeChannel),    QV_FUNCTION_ROW(ExcludeChannel),
-      QV_FUNCTION_ROW(ToggleChannel),
+      QV_FUNCTION_ROW(ToggleChannel),     QV_FUNCTION_ROW(ErasePanelDrawing),
   };
   return rows;
 }

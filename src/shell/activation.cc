@@ -173,6 +173,8 @@ void TearDown() {
   ShutdownViewWindow();
   FreeItemListView();
   FreeModeNames();
+  FreeMainPanel();
+  if (qv) qv->mode_selector = nullptr;  // it went with the panel
   if (hostDirectory) platform::ChangeDirectory(hostDirectory("Content"));
   iInterface_Active = 0;
   session.view_reset = 0;

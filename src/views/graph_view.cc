@@ -31,18 +31,17 @@ ViewRecord* ViewOf(void* user_data) {
   return qv ? qv->graph_area.first_view : nullptr;
 }
 
-// The drag button's drag as (x, y, distance): its value is a pointer to three int32 in that
-// order. False when the control says nothing.
+// The drag button's drag as (x, y, distance): three integers in the value. False when the
+// control says nothing.
 bool ReadDrag(HostControl* control, int32_t* x, int32_t* y, int32_t* distance) {
   if (!control || !control->get) return false;
   HostValue value{};
-  value.type = HOST_VALUE_POINTER;
+  value.type = HOST_VALUE_IVEC;
   control->get(control, HOST_CTL_VALUE, &value);
-  const auto* drag = static_cast<const int32_t*>(value.pointer);
-  if (!drag) return false;
-  *x = drag[0];
-  *y = drag[1];
-  *distance = drag[2];
+  if (value.type != HOST_VALUE_IVEC) return false;
+  *x = value.ivec[0];
+  *y = value.ivec[1];
+  *distance = value.ivec[2];
   return true;
 }
 

@@ -11,5 +11,3 @@ void ReleaseGraphView(ViewRecord* view);
 // Events of the main panel's two graph drag buttons (pan and zoom).
 void GraphPanDragEvent(HostControl* control, void* user_data);
 void GraphZoomDragEvent(HostControl* control, void* user_data);
-// Redraws the small glyphs beside the panel's time-line buttons and the time-line labels.
-void DrawTimeLineGlyphs();

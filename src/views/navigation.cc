@@ -21,25 +21,15 @@ constexpr uint32_t kRefreshViews = 0x9000;
 const char* const kNormalNames[6] = {"Camera", "Object", "Persp", "Front", "Top", "Left"};
 const char* const kOppositeNames[6] = {"Camera", "Object", "Persp", "Back", "Bottom", "Right"};
 
-// The drag button's (x, y, t): an int32_t[3] behind a pointer value, or three numbers as text.
+// The drag button's (x, y, t): three integers in the value.
 bool ReadDragValue(HostControl* control, int32_t xyt[3]) {
   if (!control || !control->get) return false;
   HostValue v{};
-  v.type = HOST_VALUE_POINTER;
+  v.type = HOST_VALUE_IVEC;
   control->get(control, HOST_CTL_VALUE, &v);
-  if (v.type == HOST_VALUE_POINTER && v.pointer) {
-    const auto* p = static_cast<const int32_t*>(v.pointer);
-    xyt[0] = p[0], xyt[1] = p[1], xyt[2] = p[2];
-    return true;
-  }
-  char text[64] = {};
-  HostValue s{};
-  s.type = HOST_VALUE_STRING;
-  s.text = text;
-  s.text_size = sizeof text;
-  control->get(control, HOST_CTL_VALUE, &s);
-  return s.type == HOST_VALUE_STRING &&
-         std::sscanf(text, "%d %d %d", &xyt[0], &xyt[1], &xyt[2]) == 3;
+  if (v.type != HOST_VALUE_IVEC) return false;
+  xyt[0] = v.ivec[0], xyt[1] = v.ivec[1], xyt[2] = v.ivec[2];
+  return true;
 }
 
 bool RightButtonDown() {

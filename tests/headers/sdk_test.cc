@@ -28,6 +28,7 @@
 #include "model/objects.h"
 #include "model/path_length.h"
 #include "model/selection.h"
+#include "panel/main_panel.h"
 #include "modules/binding.h"
 #include "modules/dispatch.h"
 #include "modules/file_requester.h"
@@ -141,6 +142,7 @@ const std::vector<Typed>& TypedFunctions() {
       QV_TYPED(UpdateQVInterface, QVUpdateQVInterfaceFunc),
       QV_TYPED(UpdateGLWindows, QVUpdateGLWindowsFunc),
       QV_TYPED(GetViewportInfo, QVGetViewportInfoFunc),
+      QV_TYPED(ErasePanelDrawing, QVErasePanelDrawingFunc),
       QV_TYPED(DrawQVImage, QVDrawQVImageFunc),
       QV_TYPED(CheckSetting, QVCheckSettingFunc),
       QV_TYPED(Perform_Frame, QVPerform_FrameFunc),

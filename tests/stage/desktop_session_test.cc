@@ -79,8 +79,8 @@ class DesktopSession : public ::testing::Test {
 TEST_F(DesktopSession, ThePanelShowsTheLiveViewWindow) {
   int status =
       Run("pass\npass\nscreenshot " + File("before.png") +
-          "\nkey shift down\nkey a\nkey shift up\ndrag 100 838 100 638\npass\nscreenshot " +
-          File("after.png") + "\nclose\n");
+          " view\nkey shift down\nkey a\nkey shift up\ndrag 100 838 100 638\npass\nscreenshot " +
+          File("after.png") + " view\nclose\n");
   std::ifstream out(File("out.txt"));
   std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
   ASSERT_EQ(status, 0) << text;
@@ -101,6 +101,21 @@ TEST_F(DesktopSession, TheArmSessionGivesTheHeadlessPositions) {
   std::ifstream out(File("out.txt"));
   std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
   EXPECT_EQ(status, 0) << text;
+}
+
+// Typing into the Current field through real X events (a click into it, the text, Enter) moves
+// the frame; the panel shows its controls as FLTK widgets.
+TEST_F(DesktopSession, TypingIntoCurrentMovesTheFrame) {
+  int status = Run("pass\npass\ntype EditControl#10 17\npass\nexpect iCurrent 17\nscreenshot " +
+                   File("panel.png") + "\nclose\n");
+  std::ifstream out(File("out.txt"));
+  std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(status, 0) << text;
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  std::string error;
+  ASSERT_TRUE(ReadPng(File("panel.png"), &width, &height, &rgb, &error)) << error;
+  EXPECT_EQ(width, 1280);
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ class ViewSession : public ::testing::Test {
 // In window rows (top first) the bar's brightest line (0.85) lies at 870 - 1 - (29 + 4) = 836.
 TEST_F(ViewSession, ScreenshotsShowTheSeparatorBarWhereTheDragLeftIt) {
   std::string err;
-  int status = Run("pass\nscreenshot " + File("before.png") +
-                       "\ndrag 100 838 100 738\nscreenshot " + File("after.png") + "\nclose\n",
+  int status = Run("pass\nscreenshot " + File("before.png") + " view" +
+                       "\ndrag 100 838 100 738\nscreenshot " + File("after.png") + " view\nclose\n",
                    &err);
   ASSERT_EQ(status, 0) << err;
   Picture before = Load(File("before.png"));
@@ -64,7 +64,9 @@ TEST_F(ViewSession, ScreenshotsShowTheSeparatorBarWhereTheDragLeftIt) {
   Picture after = Load(File("after.png"));
   EXPECT_NEAR(after.Grey(600, 736), 217, 1) << "the bar moved up by the drag's 100 pixels";
   EXPECT_NEAR(after.Grey(600, 740), 89, 1);
-  EXPECT_NEAR(after.Grey(600, 800), 64, 1) << "the graph pane grew below it";
+  // The graph pane's background (0.53) between its time grid lines, which at the default
+  // mapping (60 + 6 pixels a frame) pass x = 600 (frame 90) and 660.
+  EXPECT_NEAR(after.Grey(605, 800), 135, 1) << "the graph pane grew below it";
 }
 
 TEST_F(ViewSession, AScreenshotThatCannotBeWrittenEndsTheScriptWithItsLine) {
@@ -97,6 +99,34 @@ TEST_F(ViewSession, TheDemoWritesTheWorldViewAtFrame24) {
   }
   EXPECT_GT(black, 500) << "the grid's axis lines";
   EXPECT_GT(blue, 50) << "the shaded gripper";
+}
+
+// The whole panel: the view window's pixels sit at the window's place in the panel (the world
+// area's corner plus 12, 6), around them the panel's own drawing.
+TEST_F(ViewSession, APanelScreenshotShowsTheViewWindowAtItsPlace) {
+  std::string err;
+  ASSERT_EQ(Run("pass\nscreenshot " + File("panel.png") + "\nclose\n", &err), 0) << err;
+  Picture panel = Load(File("panel.png"));
+  ASSERT_EQ(panel.width, 1280);
+  ASSERT_EQ(panel.height, 1024 - 18);
+  const int32_t left = 14 + 12, top = 46 + 6;
+  EXPECT_NEAR(panel.Grey(left + 600, top + 836), 217, 1) << "the separator bar";
+  EXPECT_NEAR(panel.Grey(left + 600, top + 840), 89, 1);
+  EXPECT_EQ(panel.Grey(3, 500), 0x5a) << "the panel's background beside the window";
+}
+
+// Typing into the Current field moves the frame; text that is no number changes nothing and
+// the session goes on; a ghosted button cannot be pressed.
+TEST_F(ViewSession, TheTimeLineAndKeyEditControlsTakeInput) {
+  std::string err;
+  EXPECT_EQ(Run("pass\ntype EditControl#10 12.7\nexpect iCurrent 12\ntype EditControl#10 abc\n"
+                "expect iCurrent 12\nchoose Edit Frame\npress Copy\npress Create\nclose\n",
+                &err),
+            1);
+  EXPECT_NE(err.find("line 8: press Create: the button \"Create\" is ghosted"), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("line 3"), std::string::npos) << err;
+  EXPECT_EQ(err.find("line 5"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Steering the world view from the panel's controls and keys, presets, picking and dragging.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -32,8 +34,8 @@ namespace {
 
 using model_test::messages;
 
-// A control that answers get and set of its value: three integers behind a pointer (drag
-// buttons), an integer (toggles, choices) or text (fields).
+// A control that answers get and set of its value: three integers (drag buttons), an integer
+// (toggles, choices) or text (fields).
 struct FakeControl {
   HostControl host{};
   int32_t xyt[3] = {};
@@ -47,8 +49,8 @@ struct FakeControl {
     host.get = [](HostControl* c, uint32_t tag, HostValue* v) {
       auto* self = static_cast<FakeControl*>(c->priv);
       if (tag != HOST_CTL_VALUE) return;
-      if (v->type == HOST_VALUE_POINTER) {
-        v->pointer = self->xyt;
+      if (v->type == HOST_VALUE_IVEC) {
+        std::copy_n(self->xyt, 3, v->ivec);
       } else if (v->type == HOST_VALUE_INT) {
         v->int_value = self->value;
       } else if (v->type == HOST_VALUE_STRING && v->text) {
