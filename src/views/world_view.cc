@@ -11,6 +11,7 @@
 #include "core/session_state.h"
 #include "modules/dispatch.h"
 #include "views/glyphs.h"
+#include "views/view_clear.h"
 #include "views/view_window.h"
 #include "views/world_grid.h"
 #include "views/world_objects.h"
@@ -160,45 +161,6 @@ bool DrawObjects(ViewRecord* view) {
   return true;
 }
 
-// Clears colour and depth of the view. A clear held to the scissor box costs the software
-// renderer a shaded rectangle that writes depth, several times the cost of clearing the whole
-// depth buffer and filling the box with a flat rectangle; every pane clears its own depth before
-// it draws, so the whole depth buffer may go.
-void ClearView() {
-  glClearColor(0.5f, 0.5f, 0.5f, 0.1f);
-  if (!glIsEnabled(GL_SCISSOR_TEST)) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    return;
-  }
-  glDisable(GL_SCISSOR_TEST);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_SCISSOR_TEST);
-  GLint box[4];
-  glGetIntegerv(GL_SCISSOR_BOX, box);
-  GLfloat colour[4];
-  glGetFloatv(GL_CURRENT_COLOR, colour);
-  glPushAttrib(GL_ENABLE_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT | GL_POLYGON_BIT);
-  for (GLenum cap : {GL_LIGHTING, GL_DEPTH_TEST, GL_CULL_FACE, GL_TEXTURE_2D, GL_ALPHA_TEST,
-                     GL_BLEND, GL_STENCIL_TEST, GL_FOG, GL_POLYGON_STIPPLE, GL_COLOR_LOGIC_OP}) {
-    glDisable(cap);
-  }
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glViewport(box[0], box[1], box[2], box[3]);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glColor4f(0.5f, 0.5f, 0.5f, 0.1f);
-  glRectf(-1, -1, 1, 1);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glPopAttrib();
-  glColor4fv(colour);
-}
-
 void WindowCoordinates(const ViewRecord* view) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -305,7 +267,7 @@ void DrawWorldView(ViewRecord* view) noexcept {
     glScissor(view->viewport_x, view->viewport_y, view->viewport_width, view->viewport_height);
   }
   glListBase(kFixedFontBase);
-  ClearView();
+  ClearViewArea(0.5f, 0.5f, 0.5f, 0.1f);
   bool projected = true;
   if (!Notify(kEventProjection)) {
     CentreOnActive(view);
