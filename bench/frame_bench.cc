@@ -31,6 +31,9 @@
 // unit box so that it draws its bounding box (appearance 1), with the grid, the controllers of
 // every 100th object (selected) and of the active first object, and the status line.
 // BM_FrameAndDraw/N: Perform_Frame of the next frame plus that repaint, as a played frame.
+// Both report the wall time per frame and, as CPU time, that of every thread of the process:
+// the renderer rasterises on threads of its own, so the wall time alone swings with the load
+// of the machine while the CPU time shows the work done.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -366,12 +369,20 @@ void DrawLoop(benchmark::State& state, bool evaluate) {
 void BM_DrawWorld(benchmark::State& state) {
   DrawLoop(state, false);
 }
-BENCHMARK(BM_DrawWorld)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawWorld)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_FrameAndDraw(benchmark::State& state) {
   DrawLoop(state, true);
 }
-BENCHMARK(BM_FrameAndDraw)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameAndDraw)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 

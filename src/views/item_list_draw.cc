@@ -53,7 +53,11 @@ void Line(double x0, double y0, double x1, double y1) {
 }
 
 void Text(const char* text, double x, double y) {
-  glListBase(kListFontBase);
+  // Setting the list base ends the renderer's batch of pending vertices; a module may have
+  // changed it, but mostly it is already the list's font.
+  GLint base = 0;
+  glGetIntegerv(GL_LIST_BASE, &base);
+  if (base != static_cast<GLint>(kListFontBase)) glListBase(kListFontBase);
   DrawViewText(text, x, y, 0);
 }
 
@@ -407,11 +411,17 @@ void DrawItemListView(ViewRecord* view) noexcept {
   }
   QVList* list = qv->current_list ? qv->current_list : &qv->object_list;
   const ScrollBars bars = ClampAndMeasure(list, width, height);
+  // Nothing the header, the bars and the rows draw lands on their texts: each part's texts
+  // are drawn together, on top.
+  BeginTextBatch();
   DrawHeader(list, width, height);
   DrawScrollBars(bars, width, height);
+  EndTextBatch();
   if (!CallMode(nullptr, qv->active_mode, QV_CATEGORY_LIST, QV_LIST_DRAW_ROWS)) {
     SetActiveList(&qv->object_list);
+    BeginTextBatch();
     DrawRows(&qv->object_list, width, height, bars.visible_rows);
+    EndTextBatch();
   }
   if (qv->list_area.flag & kDraggingBit) DrawDropMarker(list, width, height);
   glFlush();

@@ -34,7 +34,8 @@ bool Project(const double p[3], double out[3]);
 
 // Queues the asterisk at the object's world position: drawn where a bitmap at that raster
 // position would be, when the position lies inside the view volume. One glBitmap per object
-// costs a separate draw in the software renderer; the queue is drawn as one batch.
+// costs a separate draw in the software renderer; the queue is drawn as one batch of textured
+// quads.
 void DrawMarker(QVObject* obj) {
   double p[3], w[3];
   WorldPosition(obj, p);
@@ -70,6 +71,24 @@ void BoxEdges(const double (*c)[3]) {
     glVertex3dv(c[i + 4]);
   }
   glEnd();
+}
+
+// The asterisk as an 8 x 8 texture, bottom row first, made once per context under a name far
+// above those glGenTextures hands out.
+void BindMarkerTexture() {
+  constexpr GLuint kMarkerTexture = 0x7A100000u;
+  const bool made = glIsTexture(kMarkerTexture);
+  glBindTexture(GL_TEXTURE_2D, kMarkerTexture);
+  if (made) return;
+  GLubyte texels[64];
+  for (int row = 0; row < 8; ++row) {
+    for (int bit = 0; bit < 8; ++bit)
+      texels[row * 8 + bit] = kMarker[row] & (0x80 >> bit) ? 0xFF : 0;
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, 8, 8, 0, GL_ALPHA, GL_UNSIGNED_BYTE, texels);
 }
 
 bool ValidPoint(const QVGeometry* g, int32_t index) {
@@ -345,6 +364,15 @@ void DrawWorldBoxesOnly() {
 void FlushMarkers() {
   if (worldView.markers.empty()) return;
   const int32_t* vp = worldView.viewport;
+  glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT);
+  for (GLenum cap : {GL_LIGHTING, GL_CULL_FACE, GL_COLOR_MATERIAL, GL_POLYGON_STIPPLE, GL_FOG}) {
+    glDisable(cap);
+  }
+  BindMarkerTexture();
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_NOTEQUAL, 0);  // the texture's alpha is 0 off the asterisk, 1 on it
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
@@ -353,21 +381,25 @@ void FlushMarkers() {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  glBegin(GL_POINTS);
+  glBegin(GL_QUADS);
   for (const PendingMarker& m : worldView.markers) {
     glColor3f(m.r, m.g, m.b);
     const double left = std::floor(m.x - 3.5), bottom = std::floor(m.y - 3.5);
-    for (int row = 0; row < 8; ++row) {
-      for (int bit = 0; bit < 8; ++bit) {
-        if (kMarker[row] & (0x80 >> bit)) glVertex3d(left + bit + 0.5, bottom + row + 0.5, m.z);
-      }
-    }
+    glTexCoord2f(0, 0);
+    glVertex3d(left, bottom, m.z);
+    glTexCoord2f(0, 1);
+    glVertex3d(left, bottom + 8, m.z);
+    glTexCoord2f(1, 1);
+    glVertex3d(left + 8, bottom + 8, m.z);
+    glTexCoord2f(1, 0);
+    glVertex3d(left + 8, bottom, m.z);
   }
   glEnd();
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
   worldView.markers.clear();
 }
 

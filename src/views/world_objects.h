@@ -27,8 +27,9 @@ void DrawActiveBoxDotted(QVObject* obj);
 // The motion path of the active object, then of every other selected object.
 void DrawMotionPaths();
 
-// Draws the markers the drawers queued, all at once (one batch of points reproducing the
-// asterisk bitmap pixel for pixel, at each marker's depth), and empties the queue.
+// Draws the markers the drawers queued, all at once (one batch of quads textured with the
+// asterisk, pixel for pixel where the bitmap would be, at each marker's depth), and empties
+// the queue.
 void FlushMarkers();
 
 // True when the object has a bounding box (geometry with points).

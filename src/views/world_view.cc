@@ -11,6 +11,7 @@
 #include "core/session_state.h"
 #include "modules/dispatch.h"
 #include "views/glyphs.h"
+#include "views/view_clear.h"
 #include "views/view_window.h"
 #include "views/world_grid.h"
 #include "views/world_objects.h"
@@ -265,9 +266,8 @@ void DrawWorldView(ViewRecord* view) noexcept {
     glViewport(view->viewport_x, view->viewport_y, view->viewport_width, view->viewport_height);
     glScissor(view->viewport_x, view->viewport_y, view->viewport_width, view->viewport_height);
   }
-  glClearColor(0.5f, 0.5f, 0.5f, 0.1f);
   glListBase(kFixedFontBase);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ClearViewArea(0.5f, 0.5f, 0.5f, 0.1f);
   bool projected = true;
   if (!Notify(kEventProjection)) {
     CentreOnActive(view);

@@ -703,3 +703,25 @@ TEST_F(WorldViewTest, MotionPathIsColouredByTheRangeAndMarksTheKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldViewTest, TheClearFillsTheViewAloneAndForgetsThePreviousDepth) {
+  // Whatever lies outside the view (the foot below it) stays; depth left near the eye by
+  // earlier drawing does not hide the new frame.
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(1, 0, 0, 1);
+  glClearDepth(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClearDepth(1);
+  view->state.world.view_type = QV_VIEW_FRONT;  // the grid alone, lines through the centre
+  Draw();
+  for (int x : {0, kWidth / 2, kWidth - 1}) {
+    EXPECT_TRUE(Near(PixelAt(x, 33), 1, 0, 0)) << x;
+    EXPECT_TRUE(Near(PixelAt(x, kHeight - 1), 0.5, 0.5, 0.5)) << x;
+  }
+  const int mid = 34 + (kHeight - 34) / 2;
+  EXPECT_TRUE(ColourNear(kWidth / 2, mid, 1, 0, 0, 0));  // the black axis line
+}
+
+}  // namespace
