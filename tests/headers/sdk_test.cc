@@ -14,6 +14,7 @@
 #include "anim/rotation.h"
 #include "anim/transform.h"
 #include "anim/update_flags.h"
+#include "export/export_gltf.h"
 #include "model/create_object.h"
 #include "model/dependents.h"
 #include "model/hierarchy.h"
@@ -36,6 +37,7 @@
 #include "panel/key_array.h"
 #include "core/refresh_request.h"
 #include "anim/update_flags.h"
+#include "export/export_gltf.h"
 #include "model/naming.h"
 #include "core/globals.h"
 #include "core/refresh_request.h"
@@ -197,6 +199,8 @@ const std::vector<Typed>& TypedFunctions() {
       QV_TYPED(InsertKey, QVInsertKeyFunc),
       QV_TYPED(DeleteKey, QVDeleteKeyFunc),
       QV_TYPED(CreateQVObject, QVCreateQVObjectFunc),
+      QV_TYPED(ExportGLTF, QVExportGLTFFunc),
+      QV_TYPED(ExportGLTFOptions, QVExportGLTFOptionsFunc),
   };
   return typed;
 }
@@ -210,7 +214,7 @@ TEST(Sdk, EveryPublishedFunctionHasItsTypeInTheSdk) {
   using Rows = std::span<const RegistryRow> (*)();
   for (Rows rows : {ShellRegistryRows, ModelRegistryRows, ListRegistryRows, MatrixRegistryRows,
                     TransformRegistryRows, AnimRegistryRows, FrameRegistryRows, PanelRegistryRows,
-                    ModuleRegistryRows}) {
+                    ModuleRegistryRows, ExportRegistryRows}) {
     for (const RegistryRow& row : rows()) {
       if (row.kind != RegistryKind::kFunction) continue;
       EXPECT_TRUE(typed.count(row.name)) << row.name << " has no type in tovarin/published.h";
