@@ -58,6 +58,11 @@ ChannelShape Shape(const QVMotion& m, int c, double first, double last) {
   }
   const std::vector<int> keys = HoldingKeys(m, c);
   if (keys.size() < 2) return shape;
+  // Keys that all hold one value make every tangent zero: the channel never changes.
+  const double value = m.keys[keys.front()].value[c];
+  if (std::all_of(keys.begin(), keys.end(), [&](int k) { return m.keys[k].value[c] == value; })) {
+    return shape;
+  }
   const double t_first = m.keys[keys.front()].time, t_last = m.keys[keys.back()].time;
   if (last > t_last && EndMoves(m, c, t_first, t_last)) {
     shape.all_constant = shape.plain = false;
@@ -68,7 +73,9 @@ ChannelShape Shape(const QVMotion& m, int c, double first, double last) {
     const QVKey& kk = m.keys[keys[i + 1]];
     if (kk.time <= first || kp.time >= last) continue;  // outside the exported frames
     if (ConstantSegment(m, c, keys[i], keys[i + 1])) {
-      shape.plain = false;  // a jump at the next key: no single cubic spline through it
+      // A held value that jumps at the next key cannot be on one cubic spline; one that the
+      // next key repeats (a position hold) can.
+      if (kp.value[c] != kk.value[c]) shape.plain = false;
       continue;
     }
     shape.all_constant = false;

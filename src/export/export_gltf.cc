@@ -26,6 +26,8 @@ namespace {
 constexpr double kShare = 0.25 * kWorldBound;
 constexpr double kTarget = 0.8 * kWorldBound;
 constexpr int kMaxRounds = 12;
+// Samples a frame at most with subframes.
+constexpr int kSubframes = 16;
 
 std::string FrameText(double t) {
   char text[32];
@@ -168,8 +170,8 @@ class ChannelPlanner {
       ch = FitStep(n.object, node, c0, first, last, offset);
     } else {
       double deviation = 0.0;
-      ch = FitCubic(n.object, node, c0, first, last, offset, options_.subframes ? 0.25 : 1.0,
-                    &deviation);
+      ch = FitCubic(n.object, node, c0, first, last, offset,
+                    options_.subframes ? 1.0 / kSubframes : 1.0, &deviation);
     }
     nodes_[node].exact_deviation[static_cast<int>(path)] = ChannelDeviation(ch, rec_);
     return ch;
@@ -297,8 +299,9 @@ void Summarise(const Document& doc, const std::vector<NodeError>& errors, bool s
                   strays, summary->worst_position, summary->worst_rotation, first_stray.c_str(),
                   FrameText(stray_time).c_str());
     summary->warnings.push_back(
-        {line, subframes ? "The motion changes faster than samples a quarter frame apart follow."
-                         : "Export with subframes to place samples between frames."});
+        {line, subframes
+                   ? "The motion changes faster than samples a sixteenth of a frame apart follow."
+                   : "Export with subframes to place samples between frames."});
   }
 }
 
@@ -332,7 +335,8 @@ bool BuildExport(const ExportOptions& options, Document* doc, Recording* rec,
   BuildNodes(doc);
   std::string problem;
   rec->stride = 2;
-  if (!SampleScene(*doc, SampleGrid(options.first, options.last, options.subframes ? 4 : 1), rec,
+  if (!SampleScene(*doc,
+                   SampleGrid(options.first, options.last, options.subframes ? kSubframes : 1), rec,
                    &problem)) {
     error[0] = "The scene cannot be exported: " + problem;
     error[1] = "Correct that object's keys or settings, then export again.";

@@ -20,7 +20,7 @@ struct ExportOptions {
   double first = 0.0;  // frames
   double last = 0.0;
   double fps = 24.0;
-  // Samples may lie between frames (four a frame at most); otherwise on whole frames only.
+  // Samples may lie between frames (sixteen a frame at most); otherwise on whole frames only.
   bool subframes = false;
 };
 
