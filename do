@@ -9,7 +9,10 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libassimp-dev libgl-dev libglu1-mesa-dev libegl-dev
           libegl-mesa0 libgl1-mesa-dri libx11-dev libfreetype-dev fonts-dejavu-core libpng-dev
-          libfltk1.3-dev libmuparser-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool)
+          libfltk1.3-dev libmuparser-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool
+          libtinygltf-dev nodejs)
+# The Khronos glTF validator that the export tests run, from npm into .tools/ of this tree.
+gltf_validator=gltf-validator@2.0.0-dev.3.10
 
 install_missing() {
   local missing=()
@@ -27,6 +30,22 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >&2
 }
 
+install_tools() {
+  # Debian's nodejs comes without npm; some node builds bring their own.
+  if ! command -v npm >/dev/null; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "missing: npm (install it as root: apt-get install npm) and run again" >&2
+      exit 1
+    fi
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq npm >&2
+  fi
+  if [ ! -f .tools/node_modules/gltf-validator/package.json ]; then
+    echo "installing: $gltf_validator (into .tools/)" >&2
+    mkdir -p .tools
+    npm install --prefix .tools --no-audit --no-fund --silent "$gltf_validator" >&2
+  fi
+}
+
 build() {  # build PRESET
   local preset=$1
   [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >&2
@@ -40,7 +59,7 @@ case "$cmd" in
     install_missing; build release
     exec build/release/bin/tovarin demo "$@" ;;
   test)
-    install_missing
+    install_missing; install_tools
     presets=("$@"); [ ${#presets[@]} -eq 0 ] && presets=(release asan)
     for p in "${presets[@]}"; do
       build "$p"

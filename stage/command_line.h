@@ -9,11 +9,12 @@
 
 namespace stage {
 
-enum class CommandKind { kHelp, kServers, kSession, kDemo };
+enum class CommandKind { kHelp, kServers, kSession, kDemo, kExport };
 
 struct Command {
   CommandKind kind = CommandKind::kHelp;
   SessionOptions session;  // servers uses plugin_path only
+  ExportJob export_job;    // export
 };
 
 // `args` excludes the program name. Nullopt with `*error` on a bad command line.

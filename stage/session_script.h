@@ -30,6 +30,8 @@
 //   view FIELD VALUE     write a field of the world view (view_type, flip_mask, grid_unit,
 //                        grid_extent, grid_subdivisions, ortho_scale, persp_zoom, ...), then
 //                        repaint
+//   export FILE.gltf|FILE.glb [A-B] [subframes]   export the scene as glTF (frames A to B, else
+//                        the workspace's in and out frames) through the published ExportGLTF
 //
 // On a desktop, click, drag and key go through the X server (xdotool); headless they are sent to
 // the view window directly.
@@ -63,6 +65,7 @@ enum class ActionKind {
   kDrag,
   kKey,
   kView,
+  kExport,
 };
 
 // The world view fields a `view` statement may write.
@@ -85,6 +88,7 @@ struct Action {
   double real = 0.0;   // setting d...: the value
   std::vector<std::string> paths;  // choose: the files (none: cancel)
   std::vector<int32_t> coords;     // click: x, y; drag: x1, y1, x2, y2 (window pixels)
+                                   // export: first and last frame (none: in and out)
 
   bool operator==(const Action&) const = default;
 };

@@ -81,7 +81,7 @@ double PieceDeviation(QVMotion* m, int c0, const Knot& a, const Knot& b, const d
 }
 
 // What the fit aims for between keys; far below what a file of single-precision numbers keeps.
-constexpr double kFitTolerance = 1e-11;
+constexpr double kFitTolerance = 1e-10;
 
 }  // namespace
 

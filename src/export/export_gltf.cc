@@ -170,8 +170,9 @@ class ChannelPlanner {
       ch = FitStep(n.object, node, c0, first, last, offset);
     } else {
       double deviation = 0.0;
-      ch = FitCubic(n.object, node, c0, first, last, offset,
-                    options_.subframes ? 1.0 / kSubframes : 1.0, &deviation);
+      // Keys closer than a frame would not make a curve that is not one cubic exact; where a
+      // frame apart does not do, the channel is baked.
+      ch = FitCubic(n.object, node, c0, first, last, offset, 1.0, &deviation);
     }
     nodes_[node].exact_deviation[static_cast<int>(path)] = ChannelDeviation(ch, rec_);
     return ch;
