@@ -15,24 +15,62 @@ const double* Value(const Recording& rec, size_t time, int node, Path path) {
   return path == Path::kTranslation ? p.t : path == Path::kScale ? p.s : p.q;
 }
 
-// How far the interpolation between samples a and b is from the recording at time j.
-double ErrorAt(const Recording& rec, int node, Path path, size_t a, size_t b, size_t j) {
-  const double u = (rec.times[j] - rec.times[a]) / (rec.times[b] - rec.times[a]);
-  const double* va = Value(rec, a, node, path);
-  const double* vb = Value(rec, b, node, path);
-  const double* v = Value(rec, j, node, path);
-  if (path == Path::kRotation) {
+// The interpolation between samples a and b, compared with the recording at the times between:
+// for translation and scale the distance, for rotation the chord between unit quaternions (the
+// angle is 4 asin(chord / 2), which grows with it), with the arc's angle found once per span.
+class Span {
+ public:
+  Span(const Recording& rec, int node, Path path, size_t a, size_t b)
+      : rec_(rec), node_(node), path_(path), a_(a), b_(b) {
+    va_ = Value(rec, a, node, path);
+    vb_ = Value(rec, b, node, path);
+    if (path != Path::kRotation) return;
+    double d = va_[0] * vb_[0] + va_[1] * vb_[1] + va_[2] * vb_[2] + va_[3] * vb_[3];
+    sign_ = d < 0.0 ? -1.0 : 1.0;
+    d = std::fabs(d);
+    if (d < 1.0 - 1e-12) {
+      angle_ = std::acos(d);
+      sine_ = std::sin(angle_);
+    }
+  }
+
+  // The measure at time j: a distance, or for rotations a chord.
+  double ErrorAt(size_t j) const {
+    const double u = (rec_.times[j] - rec_.times[a_]) / (rec_.times[b_] - rec_.times[a_]);
+    const double* v = Value(rec_, j, node_, path_);
+    if (path_ != Path::kRotation) {
+      double d2 = 0.0;
+      for (int i = 0; i < 3; ++i) {
+        const double d = va_[i] + (vb_[i] - va_[i]) * u - v[i];
+        d2 += d * d;
+      }
+      return std::sqrt(d2);
+    }
     double q[4];
-    Slerp(va, vb, u, q);
-    return QuatAngle(q, v);
+    if (sine_ == 0.0) {
+      Slerp(va_, vb_, u, q);  // (nearly) the same orientation: the linear branch
+    } else {
+      const double s0 = std::sin((1.0 - u) * angle_) / sine_;
+      const double s1 = sign_ * std::sin(u * angle_) / sine_;
+      for (int i = 0; i < 4; ++i) q[i] = s0 * va_[i] + s1 * vb_[i];
+    }
+    double plus = 0.0, minus = 0.0;
+    for (int i = 0; i < 4; ++i) {
+      plus += (q[i] + v[i]) * (q[i] + v[i]);
+      minus += (q[i] - v[i]) * (q[i] - v[i]);
+    }
+    return std::sqrt(std::min(plus, minus));
   }
-  double d2 = 0.0;
-  for (int i = 0; i < 3; ++i) {
-    const double d = va[i] + (vb[i] - va[i]) * u - v[i];
-    d2 += d * d;
-  }
-  return std::sqrt(d2);
-}
+
+ private:
+  const Recording& rec_;
+  int node_;
+  Path path_;
+  size_t a_, b_;
+  const double* va_;
+  const double* vb_;
+  double sign_ = 1.0, angle_ = 0.0, sine_ = 0.0;
+};
 
 }  // namespace
 
@@ -42,19 +80,24 @@ Channel BakeLinear(const Recording& rec, int node, Path path, double tolerance) 
   std::vector<char> chosen(n, 0);
   chosen[0] = chosen[n - 1] = 1;
   std::vector<std::pair<size_t, size_t>> spans = {{0, n - 1}};
+  // Rotations are measured by the chord of the angle `tolerance`.
+  const double limit = path == Path::kRotation && tolerance >= 0.0
+                           ? 2.0 * std::sin(std::min(tolerance, 4.0) / 4.0)
+                           : tolerance;
   while (!spans.empty()) {
     const auto [a, b] = spans.back();
     spans.pop_back();
+    const Span span(rec, node, path, a, b);
     double worst = 0.0;
     size_t worst_at = a;
     for (size_t j = a + 1; j < b; ++j) {
-      const double e = ErrorAt(rec, node, path, a, b, j);
+      const double e = span.ErrorAt(j);
       if (!(e <= worst)) {
         worst = e;
         worst_at = j;
       }
     }
-    if (worst <= tolerance) continue;
+    if (worst <= limit) continue;
     // Split at the sample time nearest the worst point, strictly inside the span.
     size_t split = (worst_at + stride / 2) / stride * stride;
     if (split <= a) split = a + stride;

@@ -1,6 +1,7 @@
 #include "export/channel_classification.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "anim/interpolation.h"
@@ -46,6 +47,16 @@ bool EndMoves(const QVMotion& m, int c, double t_first, double t_last) {
   }
 }
 
+// Whether the segment's time handles lie at a third and two thirds of it, as far as their
+// single precision allows: the time warp is then the identity and the segment a cubic in time.
+// Uneven key spacing and tension move them, and bend time far from a cubic.
+bool EvenTimeHandles(const QVKey& kp, const QVKey& kk, int c) {
+  const double dt = kk.time - kp.time;
+  const double slack = 1e-6 * (std::fabs(kp.time) + std::fabs(kk.time) + dt);
+  return std::fabs(kp.time_out[c] - (kp.time + dt / 3.0)) <= slack &&
+         std::fabs(kk.time_in[c] - (kk.time - dt / 3.0)) <= slack;
+}
+
 struct ChannelShape {
   bool all_constant = true;  // every segment in the frames holds its value
   bool plain = true;         // smooth or linear segments without ease, ends that only hold
@@ -80,6 +91,7 @@ ChannelShape Shape(const QVMotion& m, int c, double first, double last) {
     }
     shape.all_constant = false;
     if (kp.ease_out[c] != 0.0f || kk.ease_in[c] != 0.0f) shape.plain = false;
+    if (!(kk.flags[c] & QV_KEY_LINEAR) && !EvenTimeHandles(kp, kk, c)) shape.plain = false;
   }
   return shape;
 }

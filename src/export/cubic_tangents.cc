@@ -18,12 +18,8 @@ double BezierSlope(double p0, double p3, double c1, double c2, double u) {
   return 3.0 * (v * v * (c1 - p0) + 2.0 * v * u * (c2 - c1) + u * u * (p3 - c2));
 }
 
-// The workspace's value of channel c, as the frame evaluation computes it.
-double ChannelValue(QVMotion* motion, int c, double t) {
-  double out[QV_CHANNELS];
-  CalculateMotion(motion, &t, motion->enabled_channels & (1u << c), 0, out);
-  return out[c];
-}
+double SlopeOn(const QVMotion& motion, const std::vector<int>& holding, int c, double t,
+               bool from_right);
 
 struct Knot {
   double t;
@@ -40,13 +36,21 @@ double Hermite(const Knot& a, const Knot& b, int i, double t) {
          (-2 * s3 + 3 * s2) * b.value[i] + (s3 - s2) * span * b.in[i];
 }
 
-Knot MakeKnot(QVMotion* m, int c0, double t, const double offset[3], bool first, bool last) {
+// The three channels from c0 at t less the offset, as the frame evaluation computes them.
+void ChannelValues(QVMotion* motion, int c0, double t, const double offset[3], double out[3]) {
+  double all[QV_CHANNELS];
+  CalculateMotion(motion, &t, motion->enabled_channels & (7u << c0), 0, all);
+  for (int i = 0; i < 3; ++i) out[i] = all[c0 + i] - offset[i];
+}
+
+Knot MakeKnot(QVMotion* m, const std::vector<int> holding[3], int c0, double t,
+              const double offset[3], bool first, bool last) {
   Knot k;
   k.t = t;
+  ChannelValues(m, c0, t, offset, k.value);
   for (int i = 0; i < 3; ++i) {
-    k.value[i] = ChannelValue(m, c0 + i, t) - offset[i];
-    k.in[i] = first ? 0.0 : ChannelSlope(*m, c0 + i, t, false);
-    k.out[i] = last ? 0.0 : ChannelSlope(*m, c0 + i, t, true);
+    k.in[i] = first ? 0.0 : SlopeOn(*m, holding[i], c0 + i, t, false);
+    k.out[i] = last ? 0.0 : SlopeOn(*m, holding[i], c0 + i, t, true);
   }
   return k;
 }
@@ -65,15 +69,18 @@ std::vector<double> InnerKeyTimes(const QVMotion& m, int c0, double first, doubl
   return times;
 }
 
-// Largest difference between the Hermite piece a -> b and the workspace's channels, at seven
-// evenly spaced times inside it (binary fractions of the piece, so that the workspace measures
-// them in single precision without rounding when keys lie on whole frames).
+// Largest difference between the Hermite piece a -> b and the workspace's channels, at its
+// quarter points, where a cubic strays most from a smooth curve it meets in value and slope at
+// both ends (binary fractions of the piece, so that the workspace measures them in single
+// precision without rounding when keys lie on whole frames).
 double PieceDeviation(QVMotion* m, int c0, const Knot& a, const Knot& b, const double offset[3]) {
   double worst = 0.0;
-  for (int j = 1; j < 8; ++j) {
-    const double t = a.t + (b.t - a.t) * (j / 8.0);
+  for (int j = 1; j < 4; ++j) {
+    const double t = a.t + (b.t - a.t) * (j / 4.0);
+    double v[3];
+    ChannelValues(m, c0, t, offset, v);
     for (int i = 0; i < 3; ++i) {
-      const double d = std::fabs(Hermite(a, b, i, t) - (ChannelValue(m, c0 + i, t) - offset[i]));
+      const double d = std::fabs(Hermite(a, b, i, t) - v[i]);
       worst = std::max(worst, std::isnan(d) ? INFINITY : d);
     }
   }
@@ -81,16 +88,15 @@ double PieceDeviation(QVMotion* m, int c0, const Knot& a, const Knot& b, const d
 }
 
 // What the fit aims for between keys; far below what a file of single-precision numbers keeps.
-constexpr double kFitTolerance = 1e-10;
+constexpr double kFitTolerance = 5e-10;
 
-}  // namespace
-
-double ChannelSlope(const QVMotion& motion, int c, double t, bool from_right) {
+// ChannelSlope with the channel's holding keys already found.
+double SlopeOn(const QVMotion& motion, const std::vector<int>& holding, int c, double t,
+               bool from_right) {
   if (!(motion.enabled_channels & (1u << c)) || motion.key_count <= 1 ||
       motion.channel_key_count[c] <= 1) {
     return 0.0;
   }
-  const std::vector<int> holding = HoldingKeys(motion, c);
   int p, k;
   if (!SegmentAt(motion, holding, c, t, from_right, &p, &k)) return 0.0;
   if (ConstantSegment(motion, c, p, k)) return 0.0;
@@ -119,15 +125,23 @@ double ChannelSlope(const QVMotion& motion, int c, double t, bool from_right) {
   return dv * de * dw / dt;
 }
 
+}  // namespace
+
+double ChannelSlope(const QVMotion& motion, int c, double t, bool from_right) {
+  return SlopeOn(motion, HoldingKeys(motion, c), c, t, from_right);
+}
+
 Channel FitCubic(QVObject* obj, int node, int c0, double first, double last, const double offset[3],
-                 double min_spacing, double* deviation) {
+                 double min_spacing, double give_up, double* deviation) {
   QVMotion* m = &obj->motion;
+  const std::vector<int> holding[3] = {HoldingKeys(*m, c0), HoldingKeys(*m, c0 + 1),
+                                       HoldingKeys(*m, c0 + 2)};
   std::vector<Knot> knots;
-  knots.push_back(MakeKnot(m, c0, first, offset, true, false));
+  knots.push_back(MakeKnot(m, holding, c0, first, offset, true, false));
   for (double t : InnerKeyTimes(*m, c0, first, last)) {
-    knots.push_back(MakeKnot(m, c0, t, offset, false, false));
+    knots.push_back(MakeKnot(m, holding, c0, t, offset, false, false));
   }
-  knots.push_back(MakeKnot(m, c0, last, offset, false, true));
+  knots.push_back(MakeKnot(m, holding, c0, last, offset, false, true));
 
   // Halve pieces that stray from the workspace's curve, while they are long enough to halve.
   std::vector<Knot> fitted;
@@ -141,10 +155,14 @@ Channel FitCubic(QVObject* obj, int node, int c0, double first, double last, con
       const double d = PieceDeviation(m, c0, a, b, offset);
       const double mid = 0.5 * (a.t + b.t);
       if (d > kFitTolerance && b.t - a.t >= 2.0 * min_spacing) {
-        pending.push_back(MakeKnot(m, c0, mid, offset, false, false));
+        pending.push_back(MakeKnot(m, holding, c0, mid, offset, false, false));
         continue;
       }
       worst = std::max(worst, d);
+      if (!(worst <= give_up)) {  // it cannot be used: spare the rest
+        *deviation = INFINITY;
+        return Channel{};
+      }
       fitted.push_back(b);
       pending.pop_back();
     }
@@ -177,7 +195,7 @@ Channel FitStep(QVObject* obj, int node, int c0, double first, double last,
   double before[4] = {0, 0, 0, 1};
   for (double t : times) {
     double v[3];
-    for (int i = 0; i < 3; ++i) v[i] = ChannelValue(m, c0 + i, t) - offset[i];
+    ChannelValues(m, c0, t, offset, v);
     ch.times.push_back(t);
     if (ch.path == Path::kRotation) {
       double q[4];

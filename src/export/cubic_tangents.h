@@ -20,9 +20,10 @@ double ChannelSlope(const QVMotion& motion, int c, double t, bool from_right);
 // CUBICSPLINE channel of `node`, less `offset` (the parent's pivot for a translation). Keys lie
 // at the channels' own keys and where the fit needed them, no closer than `min_spacing` frames.
 // `deviation` receives the largest difference from the workspace's evaluation at the points
-// checked between keys.
+// checked between keys; once that exceeds `give_up`, the fit stops and returns no keys with a
+// deviation of infinity.
 Channel FitCubic(QVObject* obj, int node, int c0, double first, double last, const double offset[3],
-                 double min_spacing, double* deviation);
+                 double min_spacing, double give_up, double* deviation);
 
 // The same three channels (or, for c0 = 3, the rotation as quaternions) as a STEP channel with a
 // key at the first frame and at each key of the channels up to the last frame.

@@ -172,7 +172,9 @@ class ChannelPlanner {
       double deviation = 0.0;
       // Keys closer than a frame would not make a curve that is not one cubic exact; where a
       // frame apart does not do, the channel is baked.
-      ch = FitCubic(n.object, node, c0, first, last, offset, 1.0, &deviation);
+      ch = FitCubic(n.object, node, c0, first, last, offset, 1.0,
+                    nodes_[node].tolerance[static_cast<int>(path)], &deviation);
+      if (ch.times.empty()) return std::nullopt;
     }
     nodes_[node].exact_deviation[static_cast<int>(path)] = ChannelDeviation(ch, rec_);
     return ch;
@@ -190,6 +192,12 @@ class ChannelPlanner {
           plan.chosen[p] = plan.exact[p];
           changed = true;
         }
+        continue;
+      }
+      // A bake that already holds every sample time cannot come closer.
+      const size_t candidates = (rec_.times.size() - 1) / rec_.stride + 1;
+      if (plan.chosen[p] && plan.chosen[p]->interpolation == Interpolation::kLinear &&
+          plan.chosen[p]->KeyCount() >= candidates) {
         continue;
       }
       Channel baked = BakeLinear(rec_, node, path, plan.tolerance[p]);

@@ -36,6 +36,13 @@ bool SampleScene(const Document& doc, std::vector<double> times, Recording* out,
   rec.poses.assign(total, Pose{});
   rec.worlds.assign(total, World{});
   rec.pivots.assign(total * 3, 0.0);
+  // The frames are evaluated as playback evaluates them (from the keys' segment tables); the
+  // setting is the workspace's own again afterwards.
+  struct PlayingWhileSampling {
+    int32_t before = iPlay;
+    PlayingWhileSampling() { iPlay = 1; }
+    ~PlayingWhileSampling() { iPlay = before; }
+  } playing;
   ForgetLastFrameTime();
   for (size_t ti = 0; ti < rec.times.size(); ++ti) {
     Perform_Frame(qv ? qv->root : nullptr, rec.times[ti]);
