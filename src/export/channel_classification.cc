@@ -49,7 +49,8 @@ bool EndMoves(const QVMotion& m, int c, double t_first, double t_last) {
 
 // Whether the segment's time handles lie at a third and two thirds of it, as far as their
 // single precision allows: the time warp is then the identity and the segment a cubic in time.
-// Uneven key spacing and tension move them, and bend time far from a cubic.
+// Tension, and continuity or bias on unevenly spaced keys, move them and bend time far from a
+// cubic.
 bool EvenTimeHandles(const QVKey& kp, const QVKey& kk, int c) {
   const double dt = kk.time - kp.time;
   const double slack = 1e-6 * (std::fabs(kp.time) + std::fabs(kk.time) + dt);

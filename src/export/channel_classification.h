@@ -2,9 +2,10 @@
 // none (it never changes), STEP (every segment holds its value), CUBICSPLINE (translation and
 // scale made of the workspace's own smooth or linear segments without ease), or LINEAR samples
 // baked from the evaluated scene (everything else: rotations, which the workspace interpolates
-// as angles, eased segments, segments whose time handles bend time (uneven key spacing,
-// tension), repeating ends, objects that links, inverse kinematics or modules drive). A form
-// chosen here is still checked against the evaluated scene before it is used.
+// as angles, eased segments, segments whose time handles bend time (tension, or
+// continuity and bias on unevenly spaced keys), repeating ends, objects that links, inverse
+// kinematics or modules drive). A form chosen here is still checked against the evaluated scene
+// before it is used.
 #pragma once
 
 #include <vector>

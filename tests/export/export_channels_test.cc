@@ -31,7 +31,8 @@ TEST_F(ExportTest, KochanekBartelsTranslationAndScaleAreCubicSplinesOnTheWorkspa
   SetValue(parent, 11, -2.0);
   QVObject* child = Add("child", parent);
   // Evenly spaced keys without tension: the time warp is then the identity up to the rounding
-  // of its handles (uneven spacing or tension bend it, and the channel is baked instead).
+  // of its handles (tension, or continuity and bias on uneven spacing, bend it, and the channel
+  // is baked instead).
   Keys(child, 0, {{0, 0.0}, {10, 4.0}, {20, -3.0}, {30, 1.5}, {40, 2.0}});
   Keys(child, 1, {{10, 2.0}, {30, 7.0}});
   Keys(child, 8, {{20, 1.0}, {40, 2.5}});
