@@ -11,7 +11,9 @@ cd "$(dirname "$0")"
 packages=(cmake ninja-build g++ pkg-config libassimp-dev libgl-dev libglu1-mesa-dev libegl-dev
           libegl-mesa0 libgl1-mesa-dri libx11-dev libfreetype-dev fonts-dejavu-core libpng-dev
           libfltk1.3-dev libmuparser-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev libtinygltf-dev nodejs)
+# The Khronos glTF validator that the export tests run, from npm into .tools/ of this tree.
+gltf_validator=gltf-validator@2.0.0-dev.3.10
 
 install_missing() {
   local missing=()
@@ -27,6 +29,22 @@ install_missing() {
   echo "installing: ${missing[*]}" >&2
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >&2
+}
+
+install_tools() {
+  # Debian's nodejs comes without npm; some node builds bring their own.
+  if ! command -v npm >/dev/null; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "missing: npm (install it as root: apt-get install npm) and run again" >&2
+      exit 1
+    fi
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq npm >&2
+  fi
+  if [ ! -f .tools/node_modules/gltf-validator/package.json ]; then
+    echo "installing: $gltf_validator (into .tools/)" >&2
+    mkdir -p .tools
+    npm install --prefix .tools --no-audit --no-fund --silent "$gltf_validator" >&2
+  fi
 }
 
 build() {  # build PRESET
@@ -69,7 +87,7 @@ case "$cmd" in
     install_missing; build release
     exec build/release/bin/tovarin demo "$@" ;;
   test)
-    install_missing
+    install_missing; install_tools
     presets=("$@"); [ ${#presets[@]} -eq 0 ] && presets=(release asan)
     for p in "${presets[@]}"; do
       build "$p"

@@ -26,6 +26,10 @@
 //
 // Each reports the time per object (per arm for the IK rig) and frame.
 //
+// BM_ExportGLTF/N: the whole glTF export (ExportToFile, binary) of frames 0-240 of the chains of
+// BM_PerformFrame at 24 frames a second; it reports the file's size in bytes per object and
+// second of animation, and the same for a plain bake of one sample a frame on every channel.
+//
 // BM_DrawWorld/N: one repaint of the world view (800 x 566 pixels, Persp, llvmpipe through an
 // EGL surfaceless context) of the chains of BM_PerformFrame at frame 24, each null given a
 // unit box so that it draws its bounding box (appearance 1), with the grid, the controllers of
@@ -41,7 +45,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "anim/frame.h"
 #include "chain_rig.h"
@@ -53,6 +60,9 @@
 #include "model/objects.h"
 #include "model/workspace.h"
 #include "core/globals.h"
+#include "export/adaptive_bake.h"
+#include "export/export_gltf.h"
+#include "export/gltf_writer.h"
 #include "tovarin/qvtools.h"
 #include "views/gl_fixture.h"
 #include "views/pane_input.h"
@@ -258,6 +268,46 @@ void BM_PerformFrame(benchmark::State& state) {
   FreeWorkspace();
 }
 BENCHMARK(BM_PerformFrame)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_ExportGLTF(benchmark::State& state) {
+  const int objects = static_cast<int>(state.range(0));
+  if (AllocateWorkspace() != 0) std::abort();
+  BuildChains(objects, 1u, false);
+  gltf_export::ExportOptions options;
+  options.first = 0;
+  options.last = kFrames;
+  options.fps = 24.0;
+  const std::string path = "/tmp/tovarin-bench-export-" + std::to_string(getpid()) + ".glb";
+  gltf_export::ExportSummary summary;
+  for (auto _ : state) {
+    summary = gltf_export::ExportSummary{};
+    std::string error[2];
+    if (!gltf_export::ExportToFile(path, options, &summary, error)) std::abort();
+  }
+  // The same scene with every channel sampled at every frame.
+  gltf_export::Document doc;
+  gltf_export::Recording rec;
+  gltf_export::ExportSummary plain_summary;
+  std::string error[2];
+  if (!gltf_export::BuildExport(options, &doc, &rec, &plain_summary, error)) std::abort();
+  for (gltf_export::Channel& ch : doc.channels) {
+    ch = gltf_export::BakeLinear(rec, ch.node, ch.path, -1.0);
+  }
+  uint64_t plain_bytes = 0;
+  std::string problem;
+  if (!gltf_export::WriteGltf(doc, path, &problem, &plain_bytes)) std::abort();
+  std::remove(path.c_str());
+  const double per = objects * (kFrames / options.fps);
+  state.counters["bytes_per_object_s"] = static_cast<double>(summary.bytes) / per;
+  state.counters["plain_bytes_per_object_s"] = static_cast<double>(plain_bytes) / per;
+  state.counters["keys"] = static_cast<double>(summary.keys);
+  state.counters["linear"] = static_cast<double>(summary.channels[0]);
+  state.counters["step"] = static_cast<double>(summary.channels[1]);
+  state.counters["cubic"] = static_cast<double>(summary.channels[2]);
+  state.counters["worst_position"] = summary.worst_position;
+  FreeWorkspace();
+}
+BENCHMARK(BM_ExportGLTF)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PerformFrameSharedKeys(benchmark::State& state) {
   const int objects = static_cast<int>(state.range(0));

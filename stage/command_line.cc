@@ -1,6 +1,8 @@
 #include "command_line.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 namespace stage {
 namespace {
@@ -87,6 +89,58 @@ std::optional<Command> ParseBake(const std::vector<std::string>& args, std::stri
   return command;
 }
 
+// export INPUT OUT [--frames A-B] [--fps F] [--subframes]
+bool ParseExport(const std::vector<std::string>& args, ExportJob* job, std::string* error) {
+  std::vector<std::string> positional;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option == "--subframes") {
+      job->subframes = true;
+      continue;
+    }
+    if (option == "--frames" || option == "--fps") {
+      if (i + 1 >= args.size()) {
+        *error = option + " needs a value";
+        return false;
+      }
+      const std::string& value = args[++i];
+      if (option == "--fps") {
+        char* end = nullptr;
+        const double fps = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end || !(fps > 0.0) || !std::isfinite(fps)) {
+          *error = "--fps " + value + ": expected a number of frames a second above 0";
+          return false;
+        }
+        job->fps = fps;
+        continue;
+      }
+      const size_t dash = value.find('-', 1);
+      auto first = dash == std::string::npos
+                       ? std::nullopt
+                       : WholeNumber(value.substr(0, dash), -1000000, 1000000);
+      auto last = first ? WholeNumber(value.substr(dash + 1), *first, 1000000) : std::nullopt;
+      if (!last) {
+        *error = "--frames " + value + ": expected A-B, whole frames with A no later than B";
+        return false;
+      }
+      job->frames = std::make_pair(*first, *last);
+      continue;
+    }
+    if (option.rfind("--", 0) == 0) {
+      *error = "unknown option '" + option + "'";
+      return false;
+    }
+    positional.push_back(option);
+  }
+  if (positional.size() != 2) {
+    *error = "export needs an input (demo) and an output file (.gltf or .glb)";
+    return false;
+  }
+  job->input = positional[0];
+  job->output = positional[1];
+  return true;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -107,6 +161,13 @@ std::string UsageText() {
   tovarin bake SCENE --frames A-B [--out FILE.csv|FILE.json] [--plugin PATH]
       evaluate frames A to B and write each driven item's position and rotation and each
       displaced mesh's points (CSV on standard output without --out)
+  tovarin export INPUT OUT.gltf|OUT.glb [--frames A-B] [--fps F] [--subframes]
+      export INPUT's scene and animation as glTF 2.0 (text or binary): every object as a
+      node, meshes with their surface colours, the active camera, one animation. INPUT is
+      "demo" (the demo's arm) for now; host scenes and side files come with scene loading.
+      --frames: the frames to export (default: the workspace's in and out frames); --fps:
+      frames a second (default: the workspace's); --subframes: samples may lie between
+      frames where fast motion needs them to stay within 1e-4 of the workspace
   tovarin help
 
 session options:
@@ -158,6 +219,10 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& args, st
   } else if (verb == "demo") {
     command.kind = CommandKind::kDemo;
     command.session = DemoOptions();
+  } else if (verb == "export") {
+    command.kind = CommandKind::kExport;
+    if (!ParseExport(args, &command.export_job, error)) return std::nullopt;
+    return command;
   } else {
     *error = "unknown command '" + verb + "'";
     return std::nullopt;

@@ -9,12 +9,13 @@
 
 namespace stage {
 
-enum class CommandKind { kHelp, kServers, kSession, kDemo, kBake };
+enum class CommandKind { kHelp, kServers, kSession, kDemo, kBake, kExport };
 
 struct Command {
   CommandKind kind = CommandKind::kHelp;
   SessionOptions session;  // servers uses plugin_path only; scene open and save are sessions
   BakeOptions bake;
+  ExportJob export_job;    // export
 };
 
 // `args` excludes the program name. Nullopt with `*error` on a bad command line.

@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
         return stage::RunDemo(command->session, std::cin, std::cout, std::cerr);
       case stage::CommandKind::kBake:
         return stage::RunBake(command->bake, std::cout, std::cerr);
+      case stage::CommandKind::kExport:
+        return stage::RunExport(command->export_job, std::cin, std::cout, std::cerr);
     }
   } catch (const std::exception& e) {
     std::cerr << "tovarin: " << e.what() << '\n';

@@ -129,6 +129,8 @@ ScriptRunner::Step ScriptRunner::Execute(const Action& a, Panel& panel, std::str
       return CreateObject(a, error);
     case ActionKind::kExpectChannel:
       return ExpectChannel(a, error);
+    case ActionKind::kExport:
+      return Export(a, error);
   }
   return Step::kNext;
 }
@@ -610,6 +612,31 @@ ScriptRunner::Step ScriptRunner::ExpectChannel(const Action& a, std::string* err
   std::snprintf(text, sizeof text, "is %.9g, not %.9g", value, a.real);
   *error = text;
   return Step::kFail;
+}
+
+// Exports through the published function, as a mode would; the plug-in shows its own messages
+// (errors and warnings go to the host's message service, which the session reports).
+ScriptRunner::Step ScriptRunner::Export(const Action& a, std::string* error) {
+  auto lookup = services_.lookup();
+  if (!lookup) {
+    *error = "the plug-in has not handed over its look-up (through \"" HOST_SERVICE_STAGE "\")";
+    return Step::kFail;
+  }
+  using ExportFunc = int32_t (*)(const char*, int32_t, int32_t, uint32_t);
+  auto export_gltf = reinterpret_cast<ExportFunc>(lookup("ExportGLTFOptions"));
+  auto* in = static_cast<int32_t*>(lookup("iIn"));
+  auto* out = static_cast<int32_t*>(lookup("iOut"));
+  if (!export_gltf || (a.coords.size() != 2 && (!in || !out))) {
+    *error = "the plug-in publishes no glTF export";
+    return Step::kFail;
+  }
+  const int32_t first = a.coords.size() == 2 ? a.coords[0] : *in;
+  const int32_t last = a.coords.size() == 2 ? a.coords[1] : *out;
+  if (export_gltf(a.target.c_str(), first, last, static_cast<uint32_t>(a.number)) != 0) {
+    *error = "the export failed (see the message above)";
+    return Step::kFail;
+  }
+  return Step::kNext;
 }
 
 }  // namespace stage

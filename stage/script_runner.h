@@ -60,6 +60,7 @@ class ScriptRunner {
   Step WriteView(const Action& action, std::string* error);
   Step CreateObject(const Action& action, std::string* error);
   Step ExpectChannel(const Action& action, std::string* error);
+  Step Export(const Action& action, std::string* error);
   HostChildWindow* ViewWindow(Panel& panel, std::string* error);
 
   HostServices& services_;

@@ -138,6 +138,7 @@ int RunSession(const SessionOptions& options, std::istream& in, std::ostream& ou
     if (!script.ok()) return 2;
     for (Action& a : script.actions) actions.push_back(std::move(a));
   }
+  for (const Action& a : options.extra_actions) actions.push_back(a);
 
   StageOptions stage_options;
   stage_options.display_width = options.display_width;
@@ -149,8 +150,9 @@ int RunSession(const SessionOptions& options, std::istream& in, std::ostream& ou
   stage_options.passes_limit = options.passes;
   stage_options.frames_limit = options.frames;
   // Without a script a limit decides when the session ends; with neither, it ends at once.
-  stage_options.keep_open_after_script =
-      options.script_path.empty() && (options.passes > 0 || options.frames > 0);
+  stage_options.keep_open_after_script = options.script_path.empty() &&
+                                         options.extra_actions.empty() &&
+                                         (options.passes > 0 || options.frames > 0);
   stage_options.out = &out;
   stage_options.err = &err;
 
@@ -203,9 +205,51 @@ int RunDemo(SessionOptions options, std::istream& in, std::ostream& out, std::os
       << (options.play.value_or(0) < 0 ? "backward" : "forward") << ", "
       << (options.mode.value_or(0) == 1 ? "every frame" : "in real time") << ", until "
       << options.frames << " frames were shown (headless)";
-  if (!options.snapshot_path.empty()) out << "; the world view at frame 24 goes to " << options.snapshot_path;
+  if (!options.snapshot_path.empty())
+    out << "; the world view at frame 24 goes to " << options.snapshot_path;
   out << '\n';
   return RunSession(options, in, out, err);
+}
+
+bool OpenExportInput(const std::string& input, SessionOptions* options, std::string* problem) {
+  if (input == "demo") {
+    options->plugin_path = DemoPluginPath();
+    options->headless = true;
+    return true;
+  }
+  *problem = "\"" + input + "\": opening scene files comes with host scenes; until then, export " +
+             "the demo's arm (tovarin export demo OUT.glb)";
+  return false;
+}
+
+int RunExport(const ExportJob& job, std::istream& in, std::ostream& out, std::ostream& err) {
+  SessionOptions options;
+  std::string problem;
+  if (!OpenExportInput(job.input, &options, &problem)) {
+    err << "tovarin: " << problem << '\n';
+    return 1;
+  }
+  // The first handle call lets the modules build the scene; the export runs at the next.
+  Action pass;
+  pass.kind = ActionKind::kPass;
+  options.extra_actions.push_back(pass);
+  if (job.fps) {
+    Action fps;
+    fps.kind = ActionKind::kSetting;
+    fps.target = "dFPS";
+    fps.real = *job.fps;
+    fps.value = std::to_string(*job.fps);
+    options.extra_actions.push_back(fps);
+  }
+  Action export_action;
+  export_action.kind = ActionKind::kExport;
+  export_action.target = job.output;
+  if (job.frames) export_action.coords = {job.frames->first, job.frames->second};
+  export_action.number = job.subframes ? 1 : 0;
+  options.extra_actions.push_back(export_action);
+  const int status = RunSession(options, in, out, err);
+  if (status == 0) out << "exported " << job.input << " to " << job.output << '\n';
+  return status;
 }
 
 }  // namespace stage

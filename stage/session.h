@@ -7,8 +7,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "hostapi/services.h"
+#include "session_script.h"
 
 namespace stage {
 
@@ -32,6 +34,8 @@ struct SessionOptions {
   // A screenshot of the view window, written once this many frames were shown (0: none).
   int32_t snapshot_after_frames = 0;
   std::string snapshot_path;
+  // Actions run after the script's (or alone, without one).
+  std::vector<Action> extra_actions;
   // Scenes: a host scene opened before the workspace (its handlers and their instances), and
   // where the scene is saved when the session has ended (empty: not saved).
   std::string scene_path;
@@ -66,5 +70,21 @@ int RunBake(const BakeOptions& options, std::ostream& out, std::ostream& err);
 
 // The demo's settings, on top of which its command-line options apply.
 SessionOptions DemoOptions();
+
+// `tovarin export INPUT OUT`: what to export, where, and how.
+struct ExportJob {
+  std::string input;   // "demo" (the demo's arm), or a host scene or side file
+  std::string output;  // .gltf or .glb
+  std::optional<std::pair<int32_t, int32_t>> frames;  // else the workspace's in and out frames
+  std::optional<double> fps;                          // else the workspace's dFPS
+  bool subframes = false;
+};
+
+// The session that puts INPUT's scene into the workspace: for "demo" the demo's own plug-in
+// folder, whose mode builds the arm. False with `problem` for an input it cannot open yet.
+bool OpenExportInput(const std::string& input, SessionOptions* options, std::string* problem);
+
+// Opens the input headless, exports through the plug-in's published export and closes.
+int RunExport(const ExportJob& job, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace stage

@@ -166,6 +166,7 @@ constexpr Syntax kSyntax[] = {
     {"key", ActionKind::kKey, kOneOrMore, "key KEY [down|up]"},
     {"view", ActionKind::kView, 2, "view FIELD VALUE"},
     {"object", ActionKind::kObject, kOneOrMore, "object NAME [PARENT|- [X Y Z]]"},
+    {"export", ActionKind::kExport, kOneOrMore, "export FILE.gltf|FILE.glb [A-B] [subframes]"},
 };
 
 constexpr std::initializer_list<Word> kButtonWords = {{"left", 1}, {"right", 2}, {"middle", 3}};
@@ -240,6 +241,29 @@ std::string BuildPointer(const std::vector<Token>& args, size_t count, Action* a
     if (!button) return bad("unknown button '" + Printable(args[count].text) + "'");
     a->number = *button;
     a->target = args[count].text;
+  }
+  return {};
+}
+
+// export FILE [A-B] [subframes]: number 1 asks for subframes.
+std::string BuildExport(const std::vector<Token>& args, Action* a,
+                        const std::function<std::string(const std::string&)>& bad) {
+  a->target = args[0].text;
+  if (a->target.empty()) return bad("empty file name");
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& word = args[i].text;
+    if (word == "subframes" && a->number == 0) {
+      a->number = 1;
+      continue;
+    }
+    const size_t dash = word.find('-', 1);  // the first frame may be negative
+    auto first = dash == std::string::npos
+                     ? std::nullopt
+                     : ParseWhole<int32_t>(word.substr(0, dash), -1000000, 1000000);
+    auto last = first ? ParseWhole<int32_t>(word.substr(dash + 1), *first, 1000000) : std::nullopt;
+    if (!last || !a->coords.empty())
+      return bad("'" + Printable(word) + "' is not a frame range A-B");
+    a->coords = {*first, *last};
   }
   return {};
 }
@@ -400,6 +424,8 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
     }
     case ActionKind::kExpectChannel:  // made from kExpect
       return {};
+    case ActionKind::kExport:
+      return BuildExport(args, a, bad);
     case ActionKind::kPass:
     case ActionKind::kClose:
       return {};
@@ -542,6 +568,11 @@ std::string ActionText(const Action& a) {
     }
     case ActionKind::kExpectChannel:
       return "expect " + Quote(a.target) + ' ' + a.value + ' ' + FormatReal(a.real);
+    case ActionKind::kExport:
+      text += ' ' + Quote(a.target);
+      if (a.coords.size() == 2)
+        text += ' ' + std::to_string(a.coords[0]) + '-' + std::to_string(a.coords[1]);
+      return text + (a.number ? " subframes" : "");
     case ActionKind::kPass:
     case ActionKind::kClose:
       return text;

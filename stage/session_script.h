@@ -46,6 +46,8 @@
 //   expect OBJECT CHANNEL VALUE     the object's channel (xpos ... zpivot, or wx, wy, wz for its
 //                        world position) at the current time must be VALUE (within 1e-6);
 //                        otherwise the script stops with both values
+//   export FILE.gltf|FILE.glb [A-B] [subframes]   export the scene as glTF (frames A to B, else
+//                        the workspace's in and out frames) through the published ExportGLTF
 //
 // On a desktop, click, drag and key go through the X server (xdotool); headless they are sent to
 // the view window directly.
@@ -83,6 +85,7 @@ enum class ActionKind {
   kType,
   kExpect,
   kExpectChannel,
+  kExport,
 };
 
 // The world view fields a `view` statement may write.
@@ -104,7 +107,8 @@ struct Action {
                        // setting i...: the value
   double real = 0.0;   // setting d...: the value
   std::vector<std::string> paths;  // choose: the files (none: cancel)
-  std::vector<int32_t> coords;     // click: x, y; drag: x1, y1, x2, y2 (window pixels)
+  std::vector<int32_t> coords;     // click: x, y; drag: x1, y1, x2, y2 (window pixels);
+                                   // export: first and last frame (none: in and out)
   std::vector<int32_t> modifiers;  // key: the modifier keys held around it
   std::vector<double> reals;       // object: x, y, z
 

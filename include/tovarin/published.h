@@ -469,6 +469,16 @@ typedef QVNotifyObjectFunc QVNotifyEffectFunc;
 typedef QVNotifyObjectFunc QVNotifyLinksFunc;
 typedef QVNotifyObjectFunc QVCallHandlerFunc;
 
+/* Exporting the scene as glTF 2.0. ExportGLTF(path, first, last) writes frames first to last at
+ * dFPS frames a second to path (.gltf text or .glb binary): every object as a node, meshes with
+ * their surface colours, the active camera, and one animation whose world transforms stay within
+ * 1e-4 of the workspace's at every frame. 0 when written (warnings shown); 1 after an error
+ * message, no file left behind. ExportGLTFOptions takes QV_EXPORT_... flags as well. */
+#define QV_EXPORT_SUBFRAMES 0x1u /* samples may lie between frames, up to sixteen a frame */
+typedef int32_t (*QVExportGLTFFunc)(const char* path, int32_t first, int32_t last);
+typedef int32_t (*QVExportGLTFOptionsFunc)(const char* path, int32_t first, int32_t last,
+                                           uint32_t flags);
+
 #ifdef __cplusplus
 }
 #endif

@@ -23,6 +23,7 @@ constexpr RowTable kTables[] = {
     ViewWindowRegistryRows,
     ModuleRegistryRows,
     HostRegistryRows,
+    ExportRegistryRows,
 };
 
 void* RowTarget(const RegistryRow& row) {

@@ -43,6 +43,7 @@ std::span<const RegistryRow> PanelRegistryRows();
 std::span<const RegistryRow> ViewWindowRegistryRows();
 std::span<const RegistryRow> ModuleRegistryRows();
 std::span<const RegistryRow> HostRegistryRows();
+std::span<const RegistryRow> ExportRegistryRows();
 
 // The workspace's own row of that name (ignoring case; the first match wins), or null: what a
 // name is, for those that must not treat a function as a variable.

@@ -15,6 +15,7 @@
 #include "anim/rotation.h"
 #include "anim/transform.h"
 #include "anim/update_flags.h"
+#include "export/export_gltf.h"
 #include "model/create_object.h"
 #include "model/dependents.h"
 #include "model/hierarchy.h"
@@ -41,6 +42,7 @@
 #include "panel/key_selection.h"
 #include "core/refresh_request.h"
 #include "anim/update_flags.h"
+#include "export/export_gltf.h"
 #include "model/naming.h"
 #include "core/globals.h"
 #include "core/refresh_request.h"
@@ -222,6 +224,8 @@ const std::vector<Typed>& TypedFunctions() {
       QV_TYPED(PerformObjectCopy, QVPerformObjectCopyFunc),
       QV_TYPED(DeleteQVObject, QVDeleteQVObjectFunc),
       QV_TYPED(FreeObjectMem, QVFreeObjectMemFunc),
+      QV_TYPED(ExportGLTF, QVExportGLTFFunc),
+      QV_TYPED(ExportGLTFOptions, QVExportGLTFOptionsFunc),
   };
   return typed;
 }
@@ -235,7 +239,7 @@ TEST(Sdk, EveryPublishedFunctionHasItsTypeInTheSdk) {
   using Rows = std::span<const RegistryRow> (*)();
   for (Rows rows : {ShellRegistryRows, ModelRegistryRows, ListRegistryRows, MatrixRegistryRows,
                     TransformRegistryRows, AnimRegistryRows, FrameRegistryRows, PanelRegistryRows,
-                    ModuleRegistryRows}) {
+                    ModuleRegistryRows, ExportRegistryRows}) {
     for (const RegistryRow& row : rows()) {
       if (row.kind != RegistryKind::kFunction) continue;
       EXPECT_TRUE(typed.count(row.name)) << row.name << " has no type in tovarin/published.h";

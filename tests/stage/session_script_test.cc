@@ -86,6 +86,9 @@ TEST(ParseScript, EachLineBecomesOneAction) {
       {"expect hand heading -1e-3", Make(ActionKind::kExpectChannel, 1, "hand", "heading", 3, -1e-3)},
       {"view view_type 3", Make(ActionKind::kView, 1, "view_type", "3", 3)},
       {"view persp_zoom 2.5", Make(ActionKind::kView, 1, "persp_zoom", "2.5", 0, 2.5)},
+      {"export out.glb", Make(ActionKind::kExport, 1, "out.glb")},
+      {"export \"my arm.gltf\" -5-20 subframes",
+       Pointer(ActionKind::kExport, {-5, 20}, "my arm.gltf", 1)},
       {"set \"a\\0b\" \"\\x01\\x7F\\x4\"",
        Make(ActionKind::kSet, 1, std::string("a\0b", 3), "\x01\x7f\\x4")},
   };
@@ -167,6 +170,10 @@ TEST(ParseScript, ErrorsNameTheLineAndTheFault) {
        "camera_pitch, camera_bank (view FIELD VALUE)"},
       {"view view_type 2.5", "line 2: '2.5' is not a 32-bit whole number (view FIELD VALUE)"},
       {"view persp_zoom inf", "line 2: 'inf' is not a finite number (view FIELD VALUE)"},
+      {"export a.glb 9-3",
+       "line 2: '9-3' is not a frame range A-B (export FILE.gltf|FILE.glb [A-B] [subframes])"},
+      {"export a.glb 1-2 3-4",
+       "line 2: '3-4' is not a frame range A-B (export FILE.gltf|FILE.glb [A-B] [subframes])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -120,6 +120,16 @@ TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
   EXPECT_EQ(demo->session.display_width, 640);
   EXPECT_EQ(demo->session.withheld.count("System ID"), 1u);
 
+  auto job = ParseCommandLine(
+      {"export", "demo", "arm.glb", "--frames", "-2-30", "--fps", "25", "--subframes"}, &error);
+  ASSERT_TRUE(job) << error;
+  EXPECT_EQ(job->kind, CommandKind::kExport);
+  EXPECT_EQ(job->export_job.input, "demo");
+  EXPECT_EQ(job->export_job.output, "arm.glb");
+  EXPECT_EQ(job->export_job.frames, std::make_pair(-2, 30));
+  EXPECT_EQ(job->export_job.fps, 25.0);
+  EXPECT_TRUE(job->export_job.subframes);
+
   struct Case {
     std::vector<std::string> args;
     const char* error;
@@ -134,12 +144,28 @@ TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
        "--system desktop: expected layout, modeler or render-node"},
       {{"servers", "--frames", "3"}, "unknown option '--frames'"},
       {{"session", "extra"}, "unknown option 'extra'"},
+      {{"export", "demo"}, "export needs an input (demo) and an output file (.gltf or .glb)"},
+      {{"export", "demo", "a.glb", "--frames", "9-3"},
+       "--frames 9-3: expected A-B, whole frames with A no later than B"},
+      {{"export", "demo", "a.glb", "--fps", "0"},
+       "--fps 0: expected a number of frames a second above 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     EXPECT_FALSE(ParseCommandLine(c.args, &error));
     EXPECT_EQ(error, c.error);
   }
+}
+
+TEST(Export, AHostSceneWaitsForSceneLoadingAndSaysSo) {
+  std::ostringstream out, err;
+  std::istringstream in;
+  ExportJob job;
+  job.input = "arm.lws";
+  job.output = "arm.glb";
+  EXPECT_EQ(RunExport(job, in, out, err), 1);
+  EXPECT_NE(err.str().find("opening scene files comes with host scenes"), std::string::npos)
+      << err.str();
 }
 
 }  // namespace
