@@ -57,6 +57,18 @@ double Px(double x) {
   return std::clamp(x, -1.0e6, 1.0e6);
 }
 
+// A label at pane pixel (x, y), clipped at the pane's edges like everything else: a start left
+// of or below the pane is reached from a valid raster position by a bitmap move, so a label
+// running off the edge shows the part inside in place (frame -10 never reads as "0").
+void Label(const char* text, double x, double y) {
+  const double sx = std::max(x, 0.0), sy = std::max(y, 0.0);
+  glRasterPos2d(sx, sy);
+  if (x < sx || y < sy) {
+    glBitmap(0, 0, 0, 0, static_cast<GLfloat>(x - sx), static_cast<GLfloat>(y - sy), nullptr);
+  }
+  glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+}
+
 void DrawFrame(int32_t w, int32_t h) {
   Grey(0.58);
   Fill(0, 0, w, kGraphBand);
@@ -145,7 +157,7 @@ void DrawTimeRuler(const ViewGraphState& g, int32_t w, int32_t h) {
       } else {
         Grey(0.2);
       }
-      DrawViewText(text, x - TextWidth(text) / 2.0, h - 11, 0);
+      Label(text, x - TextWidth(text) / 2.0, h - 11);
     }
   }
 }
@@ -222,7 +234,7 @@ void DrawValueGrid(const ViewGraphState& g, int32_t w, int32_t h, int32_t channe
     } else {
       glColor3d(0.55, 0.15, 0.18);
     }
-    DrawViewText(text, 56 - TextWidth(text), y - 4, 0);
+    Label(text, 56 - TextWidth(text), y - 4);
   }
 }
 
@@ -444,6 +456,9 @@ void DrawGraphView(ViewRecord* view) noexcept {
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LINE_STIPPLE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // The labels call the fixed font's lists; whatever list base the last drawing in this context
+  // left (another view, a module) is not ours.
+  glListBase(kFixedFontBase);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, w, 0, h, 1, 10000);

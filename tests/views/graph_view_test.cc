@@ -126,6 +126,27 @@ TEST_F(GraphTest, TheValueGridStepAdaptsAndItsLabelsShowUnits) {
   }
 }
 
+// True when the box [x0, x1] x [y0, y1] (pane pixels) holds a pixel at most `grey` bright.
+bool DarkPixelIn(int x0, int y0, int x1, int y1, double grey) {
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (views_test::PixelAt(x, y).g <= grey * 255) return true;
+  return false;
+}
+
+TEST_F(GraphTest, RulerAndGridLabelsArePainted) {
+  // Whatever list base another drawing in the context left behind, the labels use the font.
+  glListBase(1000);
+  Draw();
+  Look();
+  // "10" (grey 0.2) centred on frame 10 in the top band (grey 0.58), above its three rules.
+  const int x10 = static_cast<int>(X(10)), half = TextWidth("10") / 2;
+  EXPECT_TRUE(DarkPixelIn(x10 - half, kHeight - 10, x10 + half, kHeight - 2, 0.3));
+  // "0" (black) right-aligned to x 56 just below the zero line, on the left band (grey 0.65).
+  const int y0 = static_cast<int>(Y(0));
+  EXPECT_TRUE(DarkPixelIn(56 - TextWidth("0"), y0 - 4, 56, y0 + 6, 0.3));
+}
+
 TEST_F(GraphTest, FitToValuesBringsEveryKeyIntoThePane) {
   view->state.graph.value_scale = 300;
   view->state.graph.value_offset = 40;
