@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/globals.h"
 #include "model/create_object.h"
@@ -216,6 +218,54 @@ TEST_F(GraphTest, AKeyDragMovesTimeInWholeFramesCarryingTheFraction) {
   GraphDrag(view, kRight, x += 200, y);
   EXPECT_EQ(motion->keys[1].time, 19);
   GraphMouse(view, kRight, x, y);
+}
+
+TEST_F(GraphTest, ShiftLeftAndRightStepToTheActiveChannelsKeys) {
+  constexpr int32_t kLeftKey = 0x25, kRightKey = 0x27, kShift = 1;
+  // Keys of xpos at 0, 10, 20, 30.
+  struct Case {
+    int32_t from, key, modifiers, to;
+  } cases[] = {
+      {15, kLeftKey, kShift, 10},  {15, kRightKey, kShift, 20}, {10, kLeftKey, kShift, 0},
+      {-5, kLeftKey, kShift, 30},  // before the first key: the last key
+      {35, kRightKey, kShift, 0},  // past the last key: wraps to the first
+      {30, kRightKey, kShift, 30}, {15, kLeftKey, 0, 14},       {15, kRightKey, 0, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " key " << c.key << " mod " << c.modifiers);
+    iIn = -10, iOut = 60, iCurrent = c.from, dAnim_Clock = c.from;
+    motion->active_key = 2;
+    GraphKey(nullptr, qv, c.key, c.modifiers);
+    EXPECT_EQ(iCurrent, c.to);
+    if (c.modifiers) {
+      EXPECT_EQ(dAnim_Clock, c.to);
+      EXPECT_EQ(motion->keys[motion->active_key].time, c.to);
+    }
+  }
+  // A key that lacks the channel is passed over.
+  motion->keys[1].channel_mask &= ~1u;
+  UpdateKeys(motion);
+  iCurrent = 15;
+  GraphKey(nullptr, qv, kLeftKey, kShift);
+  EXPECT_EQ(iCurrent, 0);
+}
+
+// What was set on the panel control below: (tag, value).
+std::vector<std::pair<uint32_t, int32_t>> fieldSets;
+void RecordSet(HostControl*, uint32_t tag, HostValue* value) {
+  fieldSets.emplace_back(tag, value->int_value);
+}
+
+TEST_F(GraphTest, SpaceActivatesThePanelsFrameFieldForTyping) {
+  GraphKey(nullptr, qv, 0x20, 0);  // no field yet: nothing to reach, nothing breaks
+  fieldSets.clear();
+  HostControl field{};
+  field.set = RecordSet;
+  SetGraphFrameField(&field);
+  GraphKey(nullptr, qv, 0x20, 0);
+  SetGraphFrameField(nullptr);
+  const std::vector<std::pair<uint32_t, int32_t>> want = {{21, 1}};
+  EXPECT_EQ(fieldSets, want);
 }
 
 }  // namespace
