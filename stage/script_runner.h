@@ -54,6 +54,7 @@ class ScriptRunner {
   Step Key(const Action& action, Panel& panel, std::string* error);
   Step DesktopPointer(const Action& action, HostChildWindow& child, std::string* error);
   Step WriteView(const Action& action, std::string* error);
+  Step KeyCommand(const Action& action, Panel& panel, std::string* error);
   HostChildWindow* ViewWindow(Panel& panel, std::string* error);
 
   HostServices& services_;

@@ -1,5 +1,6 @@
 // The key-array operations published to modules by name.
 #include "panel/key_array.h"
+#include "panel/key_commands.h"
 #include "panel/key_selection.h"
 #include "core/registry.h"
 
@@ -11,7 +12,7 @@ std::span<const RegistryRow> PanelRegistryRows() {
       QV_FUNCTION_ROW(CheckKeySelection), QV_FUNCTION_ROW(SelectKey),
       QV_FUNCTION_ROW(DeselectKey),       QV_FUNCTION_ROW(CheckChannelInclusion),
       QV_FUNCTION_ROW(IncludeChannel),    QV_FUNCTION_ROW(ExcludeChannel),
-      QV_FUNCTION_ROW(ToggleChannel),
+      QV_FUNCTION_ROW(ToggleChannel),     QV_FUNCTION_ROW(RunPanelKeyCommand),
   };
   return rows;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "platform/view_window_child.h"
@@ -75,8 +76,16 @@ int32_t VirtualKey(int key) {
   }
 }
 
+uint32_t HeldButtons();
+
 bool HeldForKey(int32_t virtual_key) {
   switch (virtual_key) {
+    case 0x01:  // the mouse buttons, as the key state reports them
+      return (HeldButtons() & HOST_MK_LBUTTON) != 0;
+    case 0x02:
+      return (HeldButtons() & HOST_MK_RBUTTON) != 0;
+    case 0x04:
+      return (HeldButtons() & HOST_MK_MBUTTON) != 0;
     case HOST_VK_SHIFT:
       return Fl::get_key(FL_Shift_L) || Fl::get_key(FL_Shift_R);
     case HOST_VK_CONTROL:
@@ -253,7 +262,9 @@ class DesktopViewWindow final : public ChildWindow {
   void SetFocus() override {
     if (window_) Fl::focus(window_);
   }
-  bool KeyDown(int32_t virtual_key) override { return HeldForKey(virtual_key); }
+  bool KeyDown(int32_t virtual_key) override {
+    return HeldForKey(virtual_key) || host_held_.count(virtual_key) != 0;
+  }
 
   bool ReadPixels(uint8_t* rgb, int32_t width, int32_t height) override {
     if (!MakeCurrent()) return false;
@@ -332,6 +343,12 @@ class DesktopViewWindow final : public ChildWindow {
     SetCursorPos(r.left + x, r.top + y);
   }
 
+  // Keys (and mouse buttons) the host says are held, as a script holds them.
+  void NoteKeyForHost(uint32_t message, int32_t virtual_key) override {
+    if (message == HOST_MSG_KEYDOWN) host_held_.insert(virtual_key);
+    if (message == HOST_MSG_KEYUP) host_held_.erase(virtual_key);
+  }
+
   void CursorShown(bool visible) override {
     if (window_) window_->cursor(visible ? FL_CURSOR_DEFAULT : FL_CURSOR_NONE);
   }
@@ -342,6 +359,7 @@ class DesktopViewWindow final : public ChildWindow {
   Point event_cursor_;
   int format_ = 0;
   bool has_context_ = false;
+  std::set<int32_t> host_held_;
 };
 
 GlChild::~GlChild() {

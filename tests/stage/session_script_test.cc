@@ -55,6 +55,11 @@ TEST(ParseScript, EachLineBecomesOneAction) {
       {"key 0x6B", Make(ActionKind::kKey, 1, "0x6B", {}, 0x6B)},
       {"view view_type 3", Make(ActionKind::kView, 1, "view_type", "3", 3)},
       {"view persp_zoom 2.5", Make(ActionKind::kView, 1, "persp_zoom", "2.5", 0, 2.5)},
+      {"key rbutton down", Make(ActionKind::kKey, 1, "rbutton", "down", 0x02)},
+      {"key-command create", Pointer(ActionKind::kKeyCommand, {0, 1}, "create", 0)},
+      {"key-command copy range", Pointer(ActionKind::kKeyCommand, {2, 1}, "copy", 1)},
+      {"key-command delete right frame", Pointer(ActionKind::kKeyCommand, {1, 2}, "delete", 4)},
+      {"key-command paste middle", Pointer(ActionKind::kKeyCommand, {0, 3}, "paste", 3)},
       {"set \"a\\0b\" \"\\x01\\x7F\\x4\"",
        Make(ActionKind::kSet, 1, std::string("a\0b", 3), "\x01\x7f\\x4")},
   };
@@ -125,6 +130,18 @@ TEST(ParseScript, ErrorsNameTheLineAndTheFault) {
        "persp_centre_x, persp_centre_y, persp_centre_z, camera_heading, "
        "camera_pitch, camera_bank (view FIELD VALUE)"},
       {"view view_type 2.5", "line 2: '2.5' is not a 32-bit whole number (view FIELD VALUE)"},
+      {"key-command",
+       "line 2: too few arguments (key-command create|copy|cut|paste|delete [key|frame|range] "
+       "[left|right|middle])"},
+      {"key-command undo",
+       "line 2: unknown key command 'undo' (key-command create|copy|cut|paste|delete "
+       "[key|frame|range] [left|right|middle])"},
+      {"key-command cut range range",
+       "line 2: 'range' is neither a scope nor a mouse button (key-command "
+       "create|copy|cut|paste|delete [key|frame|range] [left|right|middle])"},
+      {"key-command cut key left right",
+       "line 2: too many arguments (key-command create|copy|cut|paste|delete [key|frame|range] "
+       "[left|right|middle])"},
       {"view persp_zoom inf", "line 2: 'inf' is not a finite number (view FIELD VALUE)"},
   };
   for (const Case& c : cases) {
