@@ -281,10 +281,31 @@ void DrawCurve(const ViewGraphState& g, int32_t w, QVMotion& motion, int32_t cha
   }
 }
 
+// The pixels a marker glyph covers, as points: a bitmap with origin (ox, oy) whose raster
+// position is pane pixel (x, y) has its lower left pixel at (floor(x - ox), floor(y - oy)); rows
+// bottom first, the leftmost pixel in the high bit. Points of a whole channel go in one batch,
+// where a bitmap each costs the rasteriser a draw of its own.
+void GlyphPoints(const GLubyte* rows, int width, int height, double ox, double oy, double x,
+                 double y) {
+  const double left = std::floor(x - ox) + 0.5, bottom = std::floor(y - oy) + 0.5;
+  for (int j = 0; j < height; ++j) {
+    for (int i = 0; i < width; ++i) {
+      if (rows[j] & (0x80 >> i)) glVertex2d(left + i, bottom + j);
+    }
+  }
+}
+
 void DrawMarkers(const ViewGraphState& g, int32_t w, int32_t h, QVMotion& motion, int32_t channel,
                  bool active) {
   const uint32_t bit = 1u << channel;
   const double t0 = GraphTime(g, -8), t1 = GraphTime(g, w + 8);
+  // Markers are placed in pane pixels.
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslated(0, 0, -5000);
+  glPointSize(1.0f);
+  glDisable(GL_POINT_SMOOTH);
+  glBegin(GL_POINTS);
   for (int32_t k = 0; k < motion.key_count; ++k) {
     QVKey& key = motion.keys[k];
     const bool holds = (key.channel_mask & bit) != 0;
@@ -300,43 +321,39 @@ void DrawMarkers(const ViewGraphState& g, int32_t w, int32_t h, QVMotion& motion
     }
     const double value = holds ? key.value[channel] : ChannelValueAt(&motion, channel, key.time);
     const double x = GraphX(g, key.time), y = GraphY(g, h, value);
-    const bool selected = CheckKeySelection(&motion, k, channel) != 0;
-    const bool is_active = active && k == motion.active_key;
-    glRasterPos2d(key.time, value);
-    if (is_active) {
-      glColor3d(1, 1, 0.35);
-      glRasterPos2d(key.time, value);
-      if (holds) {
-        glBitmap(4, 4, 1.5f, 1.5f, 0, 0, kFilledSquare);
-      } else {
-        glBitmap(7, 7, 3, 3, 0, 0, kPlus);
-        glBitmap(7, 7, 3, 3, 0, 0, kHollowSquare);
-      }
-    } else if (holds) {
-      if (selected) {
-        glColor3d(0, 1, 1);
-        glRasterPos2d(key.time, value);
-        glBitmap(4, 4, 1.5f, 1.5f, 0, 0, kFilledSquare);
-      } else {
-        glColor3d(1, 1, 1);
-        glRasterPos2d(key.time, value);
-        glBitmap(7, 7, 3, 3, 0, 0, kPlus);
-      }
-    } else {
-      if (selected) {
-        glColor3d(0, 1, 1);
-        glRasterPos2d(key.time, value);
-        glBitmap(7, 7, 3, 3, 0, 0, kHollowSquare);
-      }
-      Colour(ChannelColour(channel), 1.1);
-      glRasterPos2d(key.time, value);
-      glBitmap(7, 7, 3, 3, 0, 0, kPlus);
-    }
     if (key.channel_hotspots) {
       key.channel_hotspots[channel].centre_x = x;
       key.channel_hotspots[channel].centre_y = y;
     }
+    if (!(y > -8 && y < h + 8)) continue;  // above or below the pane (or no number)
+    const bool selected = CheckKeySelection(&motion, k, channel) != 0;
+    if (active && k == motion.active_key) {
+      glColor3d(1, 1, 0.35);
+      if (holds) {
+        GlyphPoints(kFilledSquare, 4, 4, 1.5, 1.5, x, y);
+      } else {
+        GlyphPoints(kPlus, 7, 7, 3, 3, x, y);
+        GlyphPoints(kHollowSquare, 7, 7, 3, 3, x, y);
+      }
+    } else if (holds) {
+      if (selected) {
+        glColor3d(0, 1, 1);
+        GlyphPoints(kFilledSquare, 4, 4, 1.5, 1.5, x, y);
+      } else {
+        glColor3d(1, 1, 1);
+        GlyphPoints(kPlus, 7, 7, 3, 3, x, y);
+      }
+    } else {
+      if (selected) {
+        glColor3d(0, 1, 1);
+        GlyphPoints(kHollowSquare, 7, 7, 3, 3, x, y);
+      }
+      Colour(ChannelColour(channel), 1.1);
+      GlyphPoints(kPlus, 7, 7, 3, 3, x, y);
+    }
   }
+  glEnd();
+  glPopMatrix();
 }
 
 void DrawCurves(ViewRecord* view, QVObject* object) {

@@ -108,6 +108,31 @@ TEST_F(GraphTest, KeysAreDrawnWhereTheMappingPutsThem) {
   }
 }
 
+TEST_F(GraphTest, MarkersCoverExactlyTheirGlyphsPixels) {
+  Draw();
+  Look();
+  // Key 3 (white plus, 7 x 7 about its centre) at (240, 130); the active key 0 (yellow 4 x 4
+  // square, origin 1.5) at (60, 110) covers x 58..61 and y 108..111.
+  ASSERT_EQ(X(30), 240);
+  ASSERT_EQ(Y(2), 130);
+  struct Pixel {
+    int x, y;
+    bool marked;
+  } plus[] = {{237, 130, true},  {243, 130, true},  {240, 127, true},
+              {240, 133, true},  {236, 130, false}, {244, 130, false},
+              {241, 131, false}, {239, 129, false}, {240, 134, false}};
+  for (const Pixel& p : plus) {
+    EXPECT_EQ(views_test::Near(views_test::PixelAt(p.x, p.y), 1, 1, 1), p.marked)
+        << p.x << ", " << p.y;
+  }
+  const Pixel square[] = {{58, 108, true},  {61, 111, true},  {61, 108, true},
+                          {62, 110, false}, {59, 112, false}, {59, 107, false}};
+  for (const Pixel& p : square) {
+    EXPECT_EQ(views_test::Near(views_test::PixelAt(p.x, p.y), 1, 1, 0.35), p.marked)
+        << p.x << ", " << p.y;
+  }
+}
+
 TEST_F(GraphTest, TheValueGridStepAdaptsAndItsLabelsShowUnits) {
   struct Step {
     double step, scale, adapted;
