@@ -131,6 +131,8 @@ ScriptRunner::Step ScriptRunner::Execute(const Action& a, Panel& panel, std::str
       return ExpectChannel(a, error);
     case ActionKind::kExport:
       return Export(a, error);
+    case ActionKind::kKeyCommand:
+      return KeyCommand(a, panel, error);
   }
   return Step::kNext;
 }
@@ -302,6 +304,26 @@ ScriptRunner::Step ScriptRunner::WriteView(const Action& a, std::string* error) 
     std::memcpy(at, &a.real, sizeof a.real);
   }
   update(0xC000);  // repaint at full quality
+  return Step::kNext;
+}
+
+// A key button of the panel pressed with a mouse button: the button is held in the view
+// window's key state (where the command reads it) while the published command runs.
+ScriptRunner::Step ScriptRunner::KeyCommand(const Action& a, Panel& panel, std::string* error) {
+  auto lookup = services_.lookup();
+  auto run =
+      lookup ? reinterpret_cast<void (*)(int32_t, int32_t)>(lookup("RunPanelKeyCommand")) : nullptr;
+  if (!run) {
+    *error = "the plug-in publishes no \"RunPanelKeyCommand\"";
+    return Step::kFail;
+  }
+  HostChildWindow* child = ViewWindow(panel, error);
+  if (!child || !child->key) return Step::kFail;
+  static constexpr int32_t kHeld[] = {0x01, 0x02, 0x04};  // left, right, middle
+  const int32_t button = kHeld[std::clamp<int32_t>(a.coords[1], 1, 3) - 1];
+  child->key(child->self, HOST_MSG_KEYDOWN, button);
+  run(static_cast<int32_t>(a.number), a.coords[0]);
+  child->key(child->self, HOST_MSG_KEYUP, button);
   return Step::kNext;
 }
 

@@ -61,6 +61,7 @@ class ScriptRunner {
   Step CreateObject(const Action& action, std::string* error);
   Step ExpectChannel(const Action& action, std::string* error);
   Step Export(const Action& action, std::string* error);
+  Step KeyCommand(const Action& action, Panel& panel, std::string* error);
   HostChildWindow* ViewWindow(Panel& panel, std::string* error);
 
   HostServices& services_;

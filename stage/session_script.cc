@@ -167,14 +167,17 @@ constexpr Syntax kSyntax[] = {
     {"view", ActionKind::kView, 2, "view FIELD VALUE"},
     {"object", ActionKind::kObject, kOneOrMore, "object NAME [PARENT|- [X Y Z]]"},
     {"export", ActionKind::kExport, kOneOrMore, "export FILE.gltf|FILE.glb [A-B] [subframes]"},
+    {"key-command", ActionKind::kKeyCommand, kOneOrMore,
+     "key-command create|copy|cut|paste|delete [key|frame|range] [left|right|middle]"},
 };
 
 constexpr std::initializer_list<Word> kButtonWords = {{"left", 1}, {"right", 2}, {"middle", 3}};
 constexpr std::initializer_list<Word> kKeyWords = {
-    {"shift", 0x10}, {"ctrl", 0x11},   {"alt", 0x12},   {"backspace", 0x08}, {"tab", 0x09},
-    {"enter", 0x0D}, {"escape", 0x1B}, {"space", 0x20}, {"pageup", 0x21},    {"pagedown", 0x22},
-    {"end", 0x23},   {"home", 0x24},   {"left", 0x25},  {"up", 0x26},        {"right", 0x27},
-    {"down", 0x28},  {"insert", 0x2D}, {"delete", 0x2E}};
+    {"shift", 0x10},  {"ctrl", 0x11},   {"alt", 0x12},    {"backspace", 0x08}, {"tab", 0x09},
+    {"enter", 0x0D},  {"escape", 0x1B}, {"space", 0x20},  {"pageup", 0x21},    {"pagedown", 0x22},
+    {"end", 0x23},    {"home", 0x24},   {"left", 0x25},   {"up", 0x26},        {"right", 0x27},
+    {"down", 0x28},   {"insert", 0x2D}, {"delete", 0x2E}, {"lbutton", 0x01},   {"rbutton", 0x02},
+    {"mbutton", 0x04}};
 constexpr std::initializer_list<Word> kMoreKeyWords = {
     {"=", 0xBB},   {"-", 0xBD},   {",", 0xBC},   {".", 0xBE},  {"/", 0xBF}, {"`", 0xC0},
     {"[", 0xDB},   {"\\", 0xDC},  {"]", 0xDD},   {";", 0xBA},  {"'", 0xDE}, {"kp*", 0x6A},
@@ -185,6 +188,17 @@ constexpr std::initializer_list<Word> kChannelWords = {
     {"xpos", 0},    {"ypos", 1},    {"zpos", 2},   {"heading", 3}, {"pitch", 4},
     {"bank", 5},    {"xscale", 6},  {"yscale", 7}, {"zscale", 8},  {"xpivot", 9},
     {"ypivot", 10}, {"zpivot", 11}, {"wx", 12},    {"wy", 13},     {"wz", 14}};
+constexpr std::initializer_list<Word> kKeyCommandWords = {
+    {"create", 0}, {"copy", 1}, {"cut", 2}, {"paste", 3}, {"delete", 4}};
+constexpr std::initializer_list<Word> kScopeWords = {{"key", 0}, {"frame", 1}, {"range", 2}};
+
+// The word of a number in a word list ("?" when none).
+std::string WordOf(int64_t number, std::initializer_list<Word> words) {
+  for (const Word& w : words) {
+    if (w.number == number) return w.text;
+  }
+  return "?";
+}
 
 std::optional<int64_t> ParseKey(const std::string& text) {
   if (text.size() == 1 && std::isalnum(static_cast<unsigned char>(text[0]))) {
@@ -426,6 +440,27 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
       return {};
     case ActionKind::kExport:
       return BuildExport(args, a, bad);
+    case ActionKind::kKeyCommand: {
+      if (args.size() > 3) return bad("too many arguments");
+      auto command = ParseWord(args[0].text, kKeyCommandWords);
+      if (!command) return bad("unknown key command '" + Printable(args[0].text) + "'");
+      a->target = args[0].text;
+      a->number = *command;
+      a->coords = {0, 1};
+      bool scoped = false, held = false;
+      for (size_t i = 1; i < args.size(); ++i) {
+        if (auto scope = ParseWord(args[i].text, kScopeWords); scope && !scoped) {
+          a->coords[0] = static_cast<int32_t>(*scope);
+          scoped = true;
+        } else if (auto button = ParseWord(args[i].text, kButtonWords); button && !held) {
+          a->coords[1] = static_cast<int32_t>(*button);
+          held = true;
+        } else {
+          return bad("'" + Printable(args[i].text) + "' is neither a scope nor a mouse button");
+        }
+      }
+      return {};
+    }
     case ActionKind::kPass:
     case ActionKind::kClose:
       return {};
@@ -573,6 +608,9 @@ std::string ActionText(const Action& a) {
       if (a.coords.size() == 2)
         text += ' ' + std::to_string(a.coords[0]) + '-' + std::to_string(a.coords[1]);
       return text + (a.number ? " subframes" : "");
+    case ActionKind::kKeyCommand:
+      return text + ' ' + a.target + ' ' + WordOf(a.coords[0], kScopeWords) + ' ' +
+             WordOf(a.coords[1], kButtonWords);
     case ActionKind::kPass:
     case ActionKind::kClose:
       return text;

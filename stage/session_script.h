@@ -35,9 +35,15 @@
 //   key KEY [down|up]    a key on the view window: a letter, a digit, shift, ctrl, alt, left,
 //                        right, up, down, enter, escape, space, tab, delete, insert, home, end,
 //                        pageup, pagedown, backspace, f1-f12, one of = - , . / ` [ ] \ ; ',
-//                        a keypad key (kp0-kp9, kp*, kp+, kp-, kp., kp/) or a code (0x41);
+//                        a keypad key (kp0-kp9, kp*, kp+, kp-, kp., kp/), a mouse button held
+//                        (lbutton, rbutton, mbutton) or a code (0x41);
 //                        without down or up it is pressed and released. Modifiers go before
 //                        the key with '+' (ctrl+kp3, shift+=): held down around it
+//   key-command create|copy|cut|paste|delete [key|frame|range] [left|right|middle]
+//                        one of the panel's five key buttons in the key-edit scope given (key
+//                        when none), with that mouse button held (left when none), which chooses
+//                        the channels: left the active one, right whole keys, middle every
+//                        channel but the active one
 //   view FIELD VALUE     write a field of the world view (view_type, flip_mask, grid_unit,
 //                        grid_extent, grid_subdivisions, ortho_scale, persp_zoom, ...), then
 //                        repaint
@@ -86,6 +92,7 @@ enum class ActionKind {
   kExpect,
   kExpectChannel,
   kExport,
+  kKeyCommand,
 };
 
 // The world view fields a `view` statement may write.
@@ -104,11 +111,12 @@ struct Action {
   std::string target;  // set, press: the control; setting: the name; select: the object
   std::string value;   // set: the value as written; setting: the value as written
   int64_t number = 0;  // wait: ms; frames: N; play: 1, -1, 0; mode: 0, 1; answer: HOST_ID_
-                       // setting i...: the value
+                       // setting i...: the value; key-command: the command (0 create .. 4 delete)
   double real = 0.0;   // setting d...: the value
   std::vector<std::string> paths;  // choose: the files (none: cancel)
   std::vector<int32_t> coords;     // click: x, y; drag: x1, y1, x2, y2 (window pixels);
                                    // export: first and last frame (none: in and out)
+                                   // key-command: scope (0-2), button (1 left, 2 right, 3 middle)
   std::vector<int32_t> modifiers;  // key: the modifier keys held around it
   std::vector<double> reals;       // object: x, y, z
 

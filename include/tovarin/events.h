@@ -5,6 +5,8 @@
 #ifndef TOVARIN_EVENTS_H
 #define TOVARIN_EVENTS_H
 
+#include "tovarin/types.h"
+
 /* Categories. */
 #define QV_CATEGORY_LIST 0              /* item list view and interface */
 #define QV_CATEGORY_LIST_ROW 1          /* rows of the item list */
@@ -167,5 +169,14 @@
 #define QV_SESSION_OBJECTS_FREED 0x4000000u
 #define QV_SESSION_BATCH_COPYING 0x8000000u
 #define QV_SESSION_BATCH_COPIED 0x10000000u
+
+/* The data of the key events ("data: key record" above): the key code (a virtual-key code from
+ * the view window, a host key code from the panel) and the modifier state (view window: 1 Shift,
+ * 2 Ctrl, 4 Alt; panel: the host's qualifier bits). */
+typedef struct QVKeyRecord {
+  int32_t Key;
+  int32_t Modifier;
+} QVKeyRecord;
+QV_ORDER(QVKeyRecord, Key, Modifier);
 
 #endif

@@ -451,6 +451,11 @@ typedef void (*QVIncludeChannelFunc)(QVMotion* motion, int32_t key, int32_t chan
                                      int32_t scope);
 typedef QVIncludeChannelFunc QVExcludeChannelFunc;
 typedef QVIncludeChannelFunc QVToggleChannelFunc;
+/* RunPanelKeyCommand(command, scope): one of the main panel's key buttons on the active object's
+ * keys: command 0 Create, 1 Copy, 2 Cut, 3 Paste, 4 Delete (others do nothing); scope 0 "Key",
+ * 1 "Frame", 2 "Range". The mouse buttons held as it starts choose the channels: left the
+ * active channel, else right whole keys, else every channel but the active one. */
+typedef void (*QVRunPanelKeyCommandFunc)(int32_t command, int32_t scope);
 
 /* The host scene in the workspace. */
 /* GetLWObjects(after): imports every object of the host scene after `after` (null: at the end of

@@ -129,6 +129,7 @@ void RunKeyCommand(PanelKeyCommand command, int32_t scope, int32_t mode) {
   editMode = kEditActiveChannel;
 }
 
-void RunPanelKeyCommand(PanelKeyCommand command, int32_t scope) {
-  RunKeyCommand(command, scope, EditModeFromButtons());
+void RunPanelKeyCommand(int32_t command, int32_t scope) noexcept {
+  if (command < kCreateKeysCommand || command > kDeleteKeysCommand) return;
+  RunKeyCommand(static_cast<PanelKeyCommand>(command), scope, EditModeFromButtons());
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "tovarin/types.h"
+
 enum PanelKeyCommand : int32_t {
   kCreateKeysCommand = 0,
   kCopyKeysCommand = 1,
@@ -14,8 +16,9 @@ enum PanelKeyCommand : int32_t {
 
 // Scope: 0 "Key", 1 "Frame", 2 "Range" (the key-edit choice's value). The edit mode comes from
 // the mouse buttons held as the command starts: left 1 (the active channel), else right 2
-// (whole keys), else 4 (every channel but the active one).
-void RunPanelKeyCommand(PanelKeyCommand command, int32_t scope);
+// (whole keys), else 4 (every channel but the active one). Published as "RunPanelKeyCommand"
+// (command: a PanelKeyCommand; any other number does nothing).
+QV_EXTERN_C void RunPanelKeyCommand(int32_t command, int32_t scope) noexcept;
 
 // The same with the edit mode given (1, 2 or 4); the mode lasts for this command only.
 void RunKeyCommand(PanelKeyCommand command, int32_t scope, int32_t mode);

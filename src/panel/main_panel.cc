@@ -312,6 +312,7 @@ void CreateMainPanelControls() {
 
 void FreeMainPanel() {
   SetNavigationControls(NavigationControls{});
+  SetGraphFrameField(nullptr);
   std::free(mainControls);
   mainControls = nullptr;
   FreeItemNames();

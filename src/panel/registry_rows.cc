@@ -1,5 +1,6 @@
 // The key-array operations and the main panel's drawing helper, published to modules by name.
 #include "panel/key_array.h"
+#include "panel/key_commands.h"
 #include "panel/key_selection.h"
 #include "panel/main_panel.h"
 #include "core/registry.h"
@@ -13,6 +14,7 @@ std::span<const RegistryRow> PanelRegistryRows() {
       QV_FUNCTION_ROW(DeselectKey),       QV_FUNCTION_ROW(CheckChannelInclusion),
       QV_FUNCTION_ROW(IncludeChannel),    QV_FUNCTION_ROW(ExcludeChannel),
       QV_FUNCTION_ROW(ToggleChannel),     QV_FUNCTION_ROW(ErasePanelDrawing),
+      QV_FUNCTION_ROW(RunPanelKeyCommand),
   };
   return rows;
 }

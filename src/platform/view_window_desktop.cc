@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "platform/view_window_child.h"
@@ -86,16 +87,22 @@ int32_t VirtualKey(int key) {
   }
 }
 
+uint32_t HeldButtons();
+
 bool HeldForKey(int32_t virtual_key) {
   switch (virtual_key) {
+    case 0x01:  // the mouse buttons, as the key state reports them
+      return (HeldButtons() & HOST_MK_LBUTTON) != 0;
+    case 0x02:
+      return (HeldButtons() & HOST_MK_RBUTTON) != 0;
+    case 0x04:
+      return (HeldButtons() & HOST_MK_MBUTTON) != 0;
     case HOST_VK_SHIFT:
       return Fl::get_key(FL_Shift_L) || Fl::get_key(FL_Shift_R);
     case HOST_VK_CONTROL:
       return Fl::get_key(FL_Control_L) || Fl::get_key(FL_Control_R);
     case HOST_VK_MENU:
       return Fl::get_key(FL_Alt_L) || Fl::get_key(FL_Alt_R);
-    case HOST_MK_RBUTTON:  // the right mouse button's virtual-key code is 0x02 too
-      return (Fl::event_buttons() & FL_BUTTON3) != 0;
     default:
       if (virtual_key >= 'A' && virtual_key <= 'Z') return Fl::get_key(virtual_key - 'A' + 'a');
       if (virtual_key >= '0' && virtual_key <= '9') return Fl::get_key(virtual_key);
@@ -266,7 +273,9 @@ class DesktopViewWindow final : public ChildWindow {
   void SetFocus() override {
     if (window_) Fl::focus(window_);
   }
-  bool KeyDown(int32_t virtual_key) override { return HeldForKey(virtual_key); }
+  bool KeyDown(int32_t virtual_key) override {
+    return HeldForKey(virtual_key) || host_held_.count(virtual_key) != 0;
+  }
 
   bool ReadPixels(uint8_t* rgb, int32_t width, int32_t height) override {
     if (!MakeCurrent()) return false;
@@ -345,6 +354,12 @@ class DesktopViewWindow final : public ChildWindow {
     SetCursorPos(r.left + x, r.top + y);
   }
 
+  // Keys (and mouse buttons) the host says are held, as a script holds them.
+  void NoteKeyForHost(uint32_t message, int32_t virtual_key) override {
+    if (message == HOST_MSG_KEYDOWN) host_held_.insert(virtual_key);
+    if (message == HOST_MSG_KEYUP) host_held_.erase(virtual_key);
+  }
+
   void CursorShown(bool visible) override {
     if (window_) window_->cursor(visible ? FL_CURSOR_DEFAULT : FL_CURSOR_NONE);
   }
@@ -355,6 +370,7 @@ class DesktopViewWindow final : public ChildWindow {
   Point event_cursor_;
   int format_ = 0;
   bool has_context_ = false;
+  std::set<int32_t> host_held_;
 };
 
 GlChild::~GlChild() {

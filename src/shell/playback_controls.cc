@@ -17,6 +17,7 @@
 #include "tovarin/events.h"
 #include "tovarin/motion.h"
 #include "tovarin/sdk.h"
+#include "views/graph_view.h"
 
 namespace {
 
@@ -204,7 +205,8 @@ void CreatePlaybackControls() {
   Add(kInField, "EditControl", 1, 6, nullptr, kText, InFieldEvent);
   Add(kOutField, "EditControl", 1, 6, nullptr, kText, OutFieldEvent);
   Add(kFpsField, "EditControl", 1, 6, nullptr, kText, FpsFieldEvent);
-  Add(kCurrentField, "EditControl", 1, 6, nullptr, kText, CurrentFieldEvent);
+  // Space in the graph pane activates the Current field for typing.
+  SetGraphFrameField(Add(kCurrentField, "EditControl", 1, 6, nullptr, kText, CurrentFieldEvent));
   HostControl* choice = Add(kPlayDirection, "ChoiceControl", 9, 0, playItems,
                             "Couldn't add Horizontal Choice Control", PlayDirectionEvent);
   HostValue w{};

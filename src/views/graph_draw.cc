@@ -57,6 +57,18 @@ double Px(double x) {
   return std::clamp(x, -1.0e6, 1.0e6);
 }
 
+// A label at pane pixel (x, y), clipped at the pane's edges like everything else: a start left
+// of or below the pane is reached from a valid raster position by a bitmap move, so a label
+// running off the edge shows the part inside in place (frame -10 never reads as "0").
+void Label(const char* text, double x, double y) {
+  const double sx = std::max(x, 0.0), sy = std::max(y, 0.0);
+  glRasterPos2d(sx, sy);
+  if (x < sx || y < sy) {
+    glBitmap(0, 0, 0, 0, static_cast<GLfloat>(x - sx), static_cast<GLfloat>(y - sy), nullptr);
+  }
+  glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+}
+
 void DrawFrame(int32_t w, int32_t h) {
   Grey(0.58);
   Fill(0, 0, w, kGraphBand);
@@ -145,7 +157,7 @@ void DrawTimeRuler(const ViewGraphState& g, int32_t w, int32_t h) {
       } else {
         Grey(0.2);
       }
-      DrawViewText(text, x - TextWidth(text) / 2.0, h - 11, 0);
+      Label(text, x - TextWidth(text) / 2.0, h - 11);
     }
   }
 }
@@ -222,7 +234,7 @@ void DrawValueGrid(const ViewGraphState& g, int32_t w, int32_t h, int32_t channe
     } else {
       glColor3d(0.55, 0.15, 0.18);
     }
-    DrawViewText(text, 56 - TextWidth(text), y - 4, 0);
+    Label(text, 56 - TextWidth(text), y - 4);
   }
 }
 
@@ -269,10 +281,31 @@ void DrawCurve(const ViewGraphState& g, int32_t w, QVMotion& motion, int32_t cha
   }
 }
 
+// The pixels a marker glyph covers, as points: a bitmap with origin (ox, oy) whose raster
+// position is pane pixel (x, y) has its lower left pixel at (floor(x - ox), floor(y - oy)); rows
+// bottom first, the leftmost pixel in the high bit. Points of a whole channel go in one batch,
+// where a bitmap each costs the rasteriser a draw of its own.
+void GlyphPoints(const GLubyte* rows, int width, int height, double ox, double oy, double x,
+                 double y) {
+  const double left = std::floor(x - ox) + 0.5, bottom = std::floor(y - oy) + 0.5;
+  for (int j = 0; j < height; ++j) {
+    for (int i = 0; i < width; ++i) {
+      if (rows[j] & (0x80 >> i)) glVertex2d(left + i, bottom + j);
+    }
+  }
+}
+
 void DrawMarkers(const ViewGraphState& g, int32_t w, int32_t h, QVMotion& motion, int32_t channel,
                  bool active) {
   const uint32_t bit = 1u << channel;
   const double t0 = GraphTime(g, -8), t1 = GraphTime(g, w + 8);
+  // Markers are placed in pane pixels.
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslated(0, 0, -5000);
+  glPointSize(1.0f);
+  glDisable(GL_POINT_SMOOTH);
+  glBegin(GL_POINTS);
   for (int32_t k = 0; k < motion.key_count; ++k) {
     QVKey& key = motion.keys[k];
     const bool holds = (key.channel_mask & bit) != 0;
@@ -288,43 +321,39 @@ void DrawMarkers(const ViewGraphState& g, int32_t w, int32_t h, QVMotion& motion
     }
     const double value = holds ? key.value[channel] : ChannelValueAt(&motion, channel, key.time);
     const double x = GraphX(g, key.time), y = GraphY(g, h, value);
-    const bool selected = CheckKeySelection(&motion, k, channel) != 0;
-    const bool is_active = active && k == motion.active_key;
-    glRasterPos2d(key.time, value);
-    if (is_active) {
-      glColor3d(1, 1, 0.35);
-      glRasterPos2d(key.time, value);
-      if (holds) {
-        glBitmap(4, 4, 1.5f, 1.5f, 0, 0, kFilledSquare);
-      } else {
-        glBitmap(7, 7, 3, 3, 0, 0, kPlus);
-        glBitmap(7, 7, 3, 3, 0, 0, kHollowSquare);
-      }
-    } else if (holds) {
-      if (selected) {
-        glColor3d(0, 1, 1);
-        glRasterPos2d(key.time, value);
-        glBitmap(4, 4, 1.5f, 1.5f, 0, 0, kFilledSquare);
-      } else {
-        glColor3d(1, 1, 1);
-        glRasterPos2d(key.time, value);
-        glBitmap(7, 7, 3, 3, 0, 0, kPlus);
-      }
-    } else {
-      if (selected) {
-        glColor3d(0, 1, 1);
-        glRasterPos2d(key.time, value);
-        glBitmap(7, 7, 3, 3, 0, 0, kHollowSquare);
-      }
-      Colour(ChannelColour(channel), 1.1);
-      glRasterPos2d(key.time, value);
-      glBitmap(7, 7, 3, 3, 0, 0, kPlus);
-    }
     if (key.channel_hotspots) {
       key.channel_hotspots[channel].centre_x = x;
       key.channel_hotspots[channel].centre_y = y;
     }
+    if (!(y > -8 && y < h + 8)) continue;  // above or below the pane (or no number)
+    const bool selected = CheckKeySelection(&motion, k, channel) != 0;
+    if (active && k == motion.active_key) {
+      glColor3d(1, 1, 0.35);
+      if (holds) {
+        GlyphPoints(kFilledSquare, 4, 4, 1.5, 1.5, x, y);
+      } else {
+        GlyphPoints(kPlus, 7, 7, 3, 3, x, y);
+        GlyphPoints(kHollowSquare, 7, 7, 3, 3, x, y);
+      }
+    } else if (holds) {
+      if (selected) {
+        glColor3d(0, 1, 1);
+        GlyphPoints(kFilledSquare, 4, 4, 1.5, 1.5, x, y);
+      } else {
+        glColor3d(1, 1, 1);
+        GlyphPoints(kPlus, 7, 7, 3, 3, x, y);
+      }
+    } else {
+      if (selected) {
+        glColor3d(0, 1, 1);
+        GlyphPoints(kHollowSquare, 7, 7, 3, 3, x, y);
+      }
+      Colour(ChannelColour(channel), 1.1);
+      GlyphPoints(kPlus, 7, 7, 3, 3, x, y);
+    }
   }
+  glEnd();
+  glPopMatrix();
 }
 
 void DrawCurves(ViewRecord* view, QVObject* object) {
@@ -444,6 +473,9 @@ void DrawGraphView(ViewRecord* view) noexcept {
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LINE_STIPPLE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // The labels call the fixed font's lists; whatever list base the last drawing in this context
+  // left (another view, a module) is not ours.
+  glListBase(kFixedFontBase);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, w, 0, h, 1, 10000);

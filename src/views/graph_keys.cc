@@ -1,6 +1,7 @@
 // Keys of the graph pane: creating, deleting, copying, pasting and cutting keys, stepping the
 // current frame, choosing channels and objects, and fitting the view.
 #include <algorithm>
+#include <cmath>
 
 #include "core/globals.h"
 #include "core/refresh_request.h"
@@ -12,6 +13,7 @@
 #include "panel/key_clipboard.h"
 #include "panel/key_selection.h"
 #include "shell/interface_configuration.h"
+#include "tovarin/events.h"
 #include "views/graph_state.h"
 #include "views/pane_input.h"
 
@@ -20,12 +22,6 @@ namespace {
 constexpr int32_t kShift = 1;
 constexpr int32_t kPanelQualifiers = 22;
 constexpr int32_t kMoveQualifier = 0x10;
-
-// What the modules hear of a key before the pane acts on it.
-struct GraphKeyRecord {
-  int32_t key;
-  int32_t modifier;
-};
 
 void CreateKeyAtCurrentFrame(QVMotion& motion) {
   ProcessModes(nullptr, ActiveKeyObject(), 6, 0x800000);
@@ -82,6 +78,40 @@ bool MoveQualifier() {
   return (value.int_value & kMoveQualifier) != 0;
 }
 
+// The key steps of the time line: the previous or next key of the active channel becomes the
+// active key and the current frame. Before the channel's first key (or after its last) the
+// previous step goes to its last key; past its last key the next step wraps to its first.
+void StepToKey(QVObject* object, bool forward) {
+  if (!object || !object->motion.keys || object->motion.key_count <= 0) return;
+  QVMotion& motion = object->motion;
+  const int32_t channel = ActiveChannelOf(&motion);
+  const uint32_t bit = 1u << channel;
+  const int32_t count = motion.key_count;
+  const int32_t first = std::clamp(motion.channel_first_key[channel], 0, count - 1);
+  const int32_t last = std::clamp(motion.channel_last_key[channel], 0, count - 1);
+  const double t = iCurrent;
+  int32_t k;
+  if (forward) {
+    k = first;
+    if (t <= motion.keys[last].time && motion.keys[k].time <= t) {
+      while (k < count - 1 && !((motion.keys[k].channel_mask & bit) && motion.keys[k].time > t)) {
+        ++k;
+      }
+    }
+  } else {
+    k = last;
+    if (t <= motion.keys[k].time && motion.keys[first].time <= t && k > 0) {
+      while (k > 0 && !((motion.keys[k].channel_mask & bit) && motion.keys[k].time < t)) --k;
+    }
+  }
+  const double time = motion.keys[k].time;
+  if (!std::isfinite(time)) return;
+  motion.active_key = k;
+  iCurrent = static_cast<int32_t>(std::clamp(std::trunc(time), -2147483648.0, 2147483647.0));
+  dAnim_Clock = time;
+  UpdateQVInterface(0xC830);
+}
+
 ViewRecord* GraphViewRecord() {
   return qv ? qv->graph_area.first_view : nullptr;
 }
@@ -90,20 +120,24 @@ ViewRecord* GraphViewRecord() {
 
 void GraphKey(HostPanelServices*, QVWorkspace*, int32_t virtual_key, int32_t modifiers) {
   QVObject* object = GraphObject();
-  GraphKeyRecord record{virtual_key, modifiers};
+  QVKeyRecord record{virtual_key, modifiers};
   if (NotifyObject(&record, object, 6, 0x10000000) ||
       NotifyModesEx(&record, object, 6, 0x10000000)) {
     return;
   }
   const bool shift = modifiers & kShift;
   switch (virtual_key) {
-    case 0x25:  // Left
-      iCurrent = std::max(iCurrent - 1, iIn);
+    case 0x25:  // Left; with Shift the time line's previous-key step
+    case 0x27:  // Right; with Shift its next-key step
+      if (shift) {
+        StepToKey(object, virtual_key == 0x27);
+        return;
+      }
+      iCurrent = virtual_key == 0x27 ? std::min(iCurrent + 1, iOut) : std::max(iCurrent - 1, iIn);
       UpdateQVInterface(0xC028);
       return;
-    case 0x27:  // Right
-      iCurrent = std::min(iCurrent + 1, iOut);
-      UpdateQVInterface(0xC028);
+    case 0x20:  // Space: the frame field takes the typing
+      ActivateFrameField();
       return;
     case 0x70:  // F1
       SetInterfaceConfiguration(2);
@@ -179,7 +213,7 @@ void GraphKey(HostPanelServices*, QVWorkspace*, int32_t virtual_key, int32_t mod
 
 void GraphKeyUp(HostPanelServices*, QVWorkspace*, int32_t virtual_key, int32_t modifiers) {
   QVObject* object = GraphObject();
-  GraphKeyRecord record{virtual_key, modifiers};
+  QVKeyRecord record{virtual_key, modifiers};
   if (NotifyObject(&record, object, 6, 0x20000000)) return;
   NotifyModesEx(&record, object, 6, 0x20000000);
 }

@@ -21,15 +21,16 @@ struct GraphState {
   QVHotSpot* drag_target = nullptr;  // a locator or a key's channel hot spot
   bool key_drag = false;             // a key (not a locator) is dragged
   bool box_active = false;
-  double box[4] = {};               // time, value of the two corners
-  double time_accumulator = 0.0;    // fraction of a frame carried between drag events
-  bool scrubbing = false;           // the current-frame locator is dragged
-  int32_t saved_play = 0;           // iPlay before scrubbing
-  bool fit_on_draw = false;         // fit to values on the next draw
-  bool sized = false;               // set-up has sized the view since the workspace began
-  const void* sized_for = nullptr;  // the workspace record it was sized for
-  int32_t pan_last[2] = {};         // remembered pan button position
-  int32_t zoom_last[2] = {};        // remembered zoom button position
+  double box[4] = {};                  // time, value of the two corners
+  double time_accumulator = 0.0;       // fraction of a frame carried between drag events
+  bool scrubbing = false;              // the current-frame locator is dragged
+  int32_t saved_play = 0;              // iPlay before scrubbing
+  bool fit_on_draw = false;            // fit to values on the next draw
+  bool sized = false;                  // set-up has sized the view since the workspace began
+  const void* sized_for = nullptr;     // the workspace record it was sized for
+  int32_t pan_last[2] = {};            // remembered pan button position
+  int32_t zoom_last[2] = {};           // remembered zoom button position
+  HostControl* frame_field = nullptr;  // the panel's Current field, when it exists
 };
 extern GraphState graphState;
 
@@ -70,11 +71,10 @@ void GridLabel(int32_t channel_type, int32_t i, double value, char* text, int si
 QV_EXTERN_C void DrawGraphView(ViewRecord* view) noexcept;
 QV_EXTERN_C void InitGraphView(ViewRecord* view) noexcept;
 
+// Space: the panel's frame field takes the typing (host control attribute 21).
+void ActivateFrameField();
+
 // Fit the view to the active channel's values (group: its group of three), and to its time
 // (whole: the whole motion), then to its values.
 void FitGraphToValues(ViewRecord* view, bool group);
 void FitGraphToTime(ViewRecord* view, bool whole);
-
-// Key-up handler of the graph pane.
-void GraphKeyUp(HostPanelServices* panels, QVWorkspace* workspace, int32_t virtual_key,
-                int32_t modifiers);

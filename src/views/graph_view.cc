@@ -10,6 +10,7 @@
 #include "core/refresh_request.h"
 #include "model/hotspot.h"
 #include "panel/key_selection.h"
+#include "views/glyphs.h"
 #include "views/graph_state.h"
 
 GraphState graphState;
@@ -18,6 +19,7 @@ namespace {
 
 constexpr uint32_t kLocatorKind = 5;
 constexpr uint32_t kRepaint = kRefreshQualityMedium | kRefreshRedraw;
+constexpr int kGraphFontPixels = 12;  // the world view's fixed font
 
 // xpos, ypos, zpos, heading, pitch, bank; scale repeats rotation and pivot repeats position.
 constexpr double kChannelColours[6][3] = {{0.98, 0.55, 0.55}, {0.55, 0.95, 0.65},
@@ -75,7 +77,24 @@ double KeyValueOnChannel(QVMotion* motion, int32_t key, int32_t channel) {
 
 void InitGraphView(ViewRecord* view) noexcept {
   (void)view;
+  // The pane shares the view window's context with the world view, whose set-up builds the
+  // fixed font; a graph drawn first (or alone) builds it itself.
+  if (!glIsList(kFixedFontBase + '0')) BuildGlyphLists(kFixedFontBase, kGraphFontPixels);
   glFlush();
+}
+
+void SetGraphFrameField(HostControl* field) {
+  graphState.frame_field = field;
+}
+
+void ActivateFrameField() {
+  HostControl* field = graphState.frame_field;
+  if (!field || !field->set) return;
+  constexpr uint32_t kActivateForTyping = 21;
+  HostValue value{};
+  value.type = HOST_VALUE_INT;
+  value.int_value = 1;
+  field->set(field, kActivateForTyping, &value);
 }
 
 void SetupGraphView(ViewRecord* view) {
@@ -83,7 +102,9 @@ void SetupGraphView(ViewRecord* view) {
   view->initialised = 0;
   ViewGraphState& g = view->state.graph;
   if (qv && graphState.sized_for != qv) {
+    HostControl* field = graphState.frame_field;  // the panel's, whoever sized the view
     graphState = GraphState{};
+    graphState.frame_field = field;
     graphState.sized_for = qv;
     ViewRecord* world = qv->world_area.first_view;
     view->viewport_width = qv->world_area.width;

@@ -11,3 +11,6 @@ void ReleaseGraphView(ViewRecord* view);
 // Events of the main panel's two graph drag buttons (pan and zoom).
 void GraphPanDragEvent(HostControl* control, void* user_data);
 void GraphZoomDragEvent(HostControl* control, void* user_data);
+// The panel's frame field (the Current field) that Space in the graph activates for typing;
+// the panel hands it over when it creates the field and null when the field goes.
+void SetGraphFrameField(HostControl* field);

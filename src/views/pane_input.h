@@ -28,6 +28,8 @@ void GraphMouse(ViewRecord* view, int32_t code, int32_t x, int32_t y);
 void GraphDrag(ViewRecord* view, int32_t code, int32_t x, int32_t y);
 void GraphKey(HostPanelServices* panels, QVWorkspace* workspace, int32_t virtual_key,
               int32_t modifiers);
+void GraphKeyUp(HostPanelServices* panels, QVWorkspace* workspace, int32_t virtual_key,
+                int32_t modifiers);
 
 // Window position (origin lower left) of the hot spot being dragged in the world pane; false
 // when there is none.

@@ -206,7 +206,13 @@ void Drag(platform::ViewWindow* window, uintptr_t buttons) {
   if (iActive_View == 2 && session.edit_drag >= 2) ScrollGraphToDraggedKey();
 }
 
+// The host reports mouse buttons held with these codes in its key state; they are not keys.
+bool IsMouseButtonCode(int32_t key) {
+  return key == 0x01 || key == 0x02 || key == 0x04;
+}
+
 void KeyDown(int32_t key) {
+  if (IsMouseButtonCode(key)) return;
   switch (key) {
     case HOST_VK_SHIFT:
       viewWindow.modifiers |= 1;
@@ -231,6 +237,9 @@ void KeyUp(int32_t key) {
   if (key == HOST_VK_SHIFT) viewWindow.modifiers &= ~1;
   if (key == HOST_VK_CONTROL) viewWindow.modifiers &= ~2;
   if (key == HOST_VK_MENU) viewWindow.modifiers &= ~4;
+  if (key == HOST_VK_SHIFT || key == HOST_VK_CONTROL || key == HOST_VK_MENU) return;
+  if (IsMouseButtonCode(key)) return;
+  if (iActive_View == 2) GraphKeyUp(QV_PAN, qv, key, viewWindow.modifiers);
 }
 
 void FreeViewInput(ViewRecord* view) {

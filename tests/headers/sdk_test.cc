@@ -39,6 +39,7 @@
 #include "modules/mode_selector.h"
 #include "modules/publishing.h"
 #include "panel/key_array.h"
+#include "panel/key_commands.h"
 #include "panel/key_selection.h"
 #include "core/refresh_request.h"
 #include "anim/update_flags.h"
@@ -216,6 +217,7 @@ const std::vector<Typed>& TypedFunctions() {
       QV_TYPED(IncludeChannel, QVIncludeChannelFunc),
       QV_TYPED(ExcludeChannel, QVExcludeChannelFunc),
       QV_TYPED(ToggleChannel, QVToggleChannelFunc),
+      QV_TYPED(RunPanelKeyCommand, QVRunPanelKeyCommandFunc),
       QV_TYPED(CreateQVObject, QVCreateQVObjectFunc),
       QV_TYPED(CopyQVObject, QVCopyQVObjectFunc),
       QV_TYPED(CopyQVObjectHierarchy, QVCopyQVObjectHierarchyFunc),

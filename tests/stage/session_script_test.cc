@@ -89,6 +89,11 @@ TEST(ParseScript, EachLineBecomesOneAction) {
       {"export out.glb", Make(ActionKind::kExport, 1, "out.glb")},
       {"export \"my arm.gltf\" -5-20 subframes",
        Pointer(ActionKind::kExport, {-5, 20}, "my arm.gltf", 1)},
+      {"key rbutton down", Make(ActionKind::kKey, 1, "rbutton", "down", 0x02)},
+      {"key-command create", Pointer(ActionKind::kKeyCommand, {0, 1}, "create", 0)},
+      {"key-command copy range", Pointer(ActionKind::kKeyCommand, {2, 1}, "copy", 1)},
+      {"key-command delete right frame", Pointer(ActionKind::kKeyCommand, {1, 2}, "delete", 4)},
+      {"key-command paste middle", Pointer(ActionKind::kKeyCommand, {0, 3}, "paste", 3)},
       {"set \"a\\0b\" \"\\x01\\x7F\\x4\"",
        Make(ActionKind::kSet, 1, std::string("a\0b", 3), "\x01\x7f\\x4")},
   };
@@ -169,6 +174,18 @@ TEST(ParseScript, ErrorsNameTheLineAndTheFault) {
        "persp_centre_x, persp_centre_y, persp_centre_z, camera_heading, "
        "camera_pitch, camera_bank (view FIELD VALUE)"},
       {"view view_type 2.5", "line 2: '2.5' is not a 32-bit whole number (view FIELD VALUE)"},
+      {"key-command",
+       "line 2: too few arguments (key-command create|copy|cut|paste|delete [key|frame|range] "
+       "[left|right|middle])"},
+      {"key-command undo",
+       "line 2: unknown key command 'undo' (key-command create|copy|cut|paste|delete "
+       "[key|frame|range] [left|right|middle])"},
+      {"key-command cut range range",
+       "line 2: 'range' is neither a scope nor a mouse button (key-command "
+       "create|copy|cut|paste|delete [key|frame|range] [left|right|middle])"},
+      {"key-command cut key left right",
+       "line 2: too many arguments (key-command create|copy|cut|paste|delete [key|frame|range] "
+       "[left|right|middle])"},
       {"view persp_zoom inf", "line 2: 'inf' is not a finite number (view FIELD VALUE)"},
       {"export a.glb 9-3",
        "line 2: '9-3' is not a frame range A-B (export FILE.gltf|FILE.glb [A-B] [subframes])"},

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/globals.h"
 #include "model/create_object.h"
@@ -106,6 +108,31 @@ TEST_F(GraphTest, KeysAreDrawnWhereTheMappingPutsThem) {
   }
 }
 
+TEST_F(GraphTest, MarkersCoverExactlyTheirGlyphsPixels) {
+  Draw();
+  Look();
+  // Key 3 (white plus, 7 x 7 about its centre) at (240, 130); the active key 0 (yellow 4 x 4
+  // square, origin 1.5) at (60, 110) covers x 58..61 and y 108..111.
+  ASSERT_EQ(X(30), 240);
+  ASSERT_EQ(Y(2), 130);
+  struct Pixel {
+    int x, y;
+    bool marked;
+  } plus[] = {{237, 130, true},  {243, 130, true},  {240, 127, true},
+              {240, 133, true},  {236, 130, false}, {244, 130, false},
+              {241, 131, false}, {239, 129, false}, {240, 134, false}};
+  for (const Pixel& p : plus) {
+    EXPECT_EQ(views_test::Near(views_test::PixelAt(p.x, p.y), 1, 1, 1), p.marked)
+        << p.x << ", " << p.y;
+  }
+  const Pixel square[] = {{58, 108, true},  {61, 111, true},  {61, 108, true},
+                          {62, 110, false}, {59, 112, false}, {59, 107, false}};
+  for (const Pixel& p : square) {
+    EXPECT_EQ(views_test::Near(views_test::PixelAt(p.x, p.y), 1, 1, 0.35), p.marked)
+        << p.x << ", " << p.y;
+  }
+}
+
 TEST_F(GraphTest, TheValueGridStepAdaptsAndItsLabelsShowUnits) {
   struct Step {
     double step, scale, adapted;
@@ -124,6 +151,27 @@ TEST_F(GraphTest, TheValueGridStepAdaptsAndItsLabelsShowUnits) {
     GridLabel(l.type, l.i, l.value, text, sizeof text);
     EXPECT_STREQ(text, l.text);
   }
+}
+
+// True when the box [x0, x1] x [y0, y1] (pane pixels) holds a pixel at most `grey` bright.
+bool DarkPixelIn(int x0, int y0, int x1, int y1, double grey) {
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (views_test::PixelAt(x, y).g <= grey * 255) return true;
+  return false;
+}
+
+TEST_F(GraphTest, RulerAndGridLabelsArePainted) {
+  // Whatever list base another drawing in the context left behind, the labels use the font.
+  glListBase(1000);
+  Draw();
+  Look();
+  // "10" (grey 0.2) centred on frame 10 in the top band (grey 0.58), above its three rules.
+  const int x10 = static_cast<int>(X(10)), half = TextWidth("10") / 2;
+  EXPECT_TRUE(DarkPixelIn(x10 - half, kHeight - 10, x10 + half, kHeight - 2, 0.3));
+  // "0" (black) right-aligned to x 56 just below the zero line, on the left band (grey 0.65).
+  const int y0 = static_cast<int>(Y(0));
+  EXPECT_TRUE(DarkPixelIn(56 - TextWidth("0"), y0 - 4, 56, y0 + 6, 0.3));
 }
 
 TEST_F(GraphTest, FitToValuesBringsEveryKeyIntoThePane) {
@@ -195,6 +243,54 @@ TEST_F(GraphTest, AKeyDragMovesTimeInWholeFramesCarryingTheFraction) {
   GraphDrag(view, kRight, x += 200, y);
   EXPECT_EQ(motion->keys[1].time, 19);
   GraphMouse(view, kRight, x, y);
+}
+
+TEST_F(GraphTest, ShiftLeftAndRightStepToTheActiveChannelsKeys) {
+  constexpr int32_t kLeftKey = 0x25, kRightKey = 0x27, kShift = 1;
+  // Keys of xpos at 0, 10, 20, 30.
+  struct Case {
+    int32_t from, key, modifiers, to;
+  } cases[] = {
+      {15, kLeftKey, kShift, 10},  {15, kRightKey, kShift, 20}, {10, kLeftKey, kShift, 0},
+      {-5, kLeftKey, kShift, 30},  // before the first key: the last key
+      {35, kRightKey, kShift, 0},  // past the last key: wraps to the first
+      {30, kRightKey, kShift, 30}, {15, kLeftKey, 0, 14},       {15, kRightKey, 0, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " key " << c.key << " mod " << c.modifiers);
+    iIn = -10, iOut = 60, iCurrent = c.from, dAnim_Clock = c.from;
+    motion->active_key = 2;
+    GraphKey(nullptr, qv, c.key, c.modifiers);
+    EXPECT_EQ(iCurrent, c.to);
+    if (c.modifiers) {
+      EXPECT_EQ(dAnim_Clock, c.to);
+      EXPECT_EQ(motion->keys[motion->active_key].time, c.to);
+    }
+  }
+  // A key that lacks the channel is passed over.
+  motion->keys[1].channel_mask &= ~1u;
+  UpdateKeys(motion);
+  iCurrent = 15;
+  GraphKey(nullptr, qv, kLeftKey, kShift);
+  EXPECT_EQ(iCurrent, 0);
+}
+
+// What was set on the panel control below: (tag, value).
+std::vector<std::pair<uint32_t, int32_t>> fieldSets;
+void RecordSet(HostControl*, uint32_t tag, HostValue* value) {
+  fieldSets.emplace_back(tag, value->int_value);
+}
+
+TEST_F(GraphTest, SpaceActivatesThePanelsFrameFieldForTyping) {
+  GraphKey(nullptr, qv, 0x20, 0);  // no field yet: nothing to reach, nothing breaks
+  fieldSets.clear();
+  HostControl field{};
+  field.set = RecordSet;
+  SetGraphFrameField(&field);
+  GraphKey(nullptr, qv, 0x20, 0);
+  SetGraphFrameField(nullptr);
+  const std::vector<std::pair<uint32_t, int32_t>> want = {{21, 1}};
+  EXPECT_EQ(fieldSets, want);
 }
 
 }  // namespace

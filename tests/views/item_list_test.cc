@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/transform.h"
@@ -16,11 +17,14 @@
 #include "model/motion.h"
 #include "model/object_list.h"
 #include "model/objects.h"
+#include "model/selection.h"
 #include "model/workspace.h"
 #include "platform/clock.h"
 #include "views/gl_fixture.h"
 #include "views/item_list_layout.h"
 #include "views/item_list_view.h"
+#include "tovarin/events.h"
+#include "tovarin/module.h"
 
 namespace {
 
@@ -273,6 +277,50 @@ TEST_F(ItemListTest, TheHKeyFoldsEveryChannelRowAway) {
   ItemListKey('H', 0);
   EXPECT_EQ(list().row_count, 2);
   EXPECT_EQ(list().active_item, b->list_item);
+}
+
+// What a mode heard of the list's key-downs, as (key, qualifiers); it answers `listKeyAnswer`.
+std::vector<std::pair<int32_t, int32_t>> listKeys;
+int32_t listKeyAnswer = 0;
+int32_t HearListKeys(void* data, QVObject*, int32_t category, uint32_t flag) {
+  if (category != QV_CATEGORY_LIST || flag != QV_LIST_KEY_DOWN || !data) return 0;
+  const auto* key = static_cast<const QVKeyRecord*>(data);
+  listKeys.emplace_back(key->Key, key->Modifier);
+  return listKeyAnswer;
+}
+
+TEST_F(ItemListTest, TheCopyKeysCopyTheActiveSubtreePlainOrMirrored) {
+  QVObject* a = Add("a", nullptr, 2, 0);
+  Add("b", a, 1, 0);
+  List();
+  ChangeObject(a);
+  QVMode mode{};
+  mode.notify = HearListKeys;
+  for (uint32_t& m : mode.event_masks) m = 0xFFFFFFFFu;
+  qv->mode_list.next = &mode;
+  mode.prev = &qv->mode_list;
+  listKeys.clear();
+
+  ItemListKey(0x1053, 0);  // a copy of a with its child, next to it
+  QVObject* copy = a->next_sibling;
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->first_child, nullptr);
+  EXPECT_EQ(copy->motion.keys[0].value[0], 2);
+  ChangeObject(a);
+  ItemListKey(0x1052, 0);  // mirrored across x: xpos changes sign
+  QVObject* mirrored = a->next_sibling;
+  ASSERT_NE(mirrored, copy);
+  EXPECT_EQ(mirrored->motion.keys[0].value[0], -2);
+  EXPECT_EQ(qv->object_count, 6);
+
+  // A module that takes the key leaves the scene as it is.
+  listKeyAnswer = 1;
+  ItemListKey(0x1053, 4);
+  listKeyAnswer = 0;
+  EXPECT_EQ(qv->object_count, 6);
+  const std::vector<std::pair<int32_t, int32_t>> heard = {{0x1053, 0}, {0x1052, 0}, {0x1053, 4}};
+  EXPECT_EQ(listKeys, heard);
+  qv->mode_list.next = nullptr;
 }
 
 class ItemListDrawTest : public ItemListTest {

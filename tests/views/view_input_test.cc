@@ -1,6 +1,11 @@
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "core/session_state.h"
+#include "core/globals.h"
+#include "tovarin/events.h"
+#include "tovarin/module.h"
 #include "tovarin/motion.h"
 #include "tovarin/object.h"
 #include "view_window_fixture.h"
@@ -143,6 +148,37 @@ TEST_F(ViewInputTest, ModifierKeysAreTrackedAndClearedOnFocusLoss) {
   EXPECT_EQ(viewWindow.modifiers, 4 | 2);
   child()->message(child()->self, HOST_MSG_KILLFOCUS);
   EXPECT_EQ(viewWindow.modifiers, 0);
+}
+
+// What a mode heard of the graph's key events: (flag, key, modifier).
+std::vector<std::array<int64_t, 3>>* keyEvents = nullptr;
+int32_t HearGraphKeys(void* data, QVObject*, int32_t category, uint32_t flag) {
+  if (category != QV_CATEGORY_GRAPH || !data) return 0;
+  const auto* key = static_cast<const QVKeyRecord*>(data);
+  keyEvents->push_back({flag, key->Key, key->Modifier});
+  return 0;
+}
+
+TEST_F(ViewInputTest, KeyUpsReachTheGraphPaneWhileItIsActive) {
+  CreateViewWindow();
+  std::vector<std::array<int64_t, 3>> heard;
+  keyEvents = &heard;
+  QVMode mode{};
+  mode.notify = HearGraphKeys;
+  for (uint32_t& m : mode.event_masks) m = 0xFFFFFFFFu;
+  qv->mode_list.next = &mode;
+  mode.prev = &qv->mode_list;
+  iActive_View = 2;
+  child()->key(child()->self, HOST_MSG_KEYDOWN, HOST_VK_SHIFT);
+  child()->key(child()->self, HOST_MSG_KEYUP, 'Q');
+  child()->key(child()->self, HOST_MSG_KEYUP, HOST_VK_SHIFT);  // a modifier alone: not a key
+  child()->key(child()->self, HOST_MSG_KEYUP, 0x02);           // a mouse button: not a key
+  iActive_View = 3;
+  child()->key(child()->self, HOST_MSG_KEYUP, 'R');  // the world pane's
+  const std::vector<std::array<int64_t, 3>> want = {{0x20000000, 'Q', 1}};
+  EXPECT_EQ(heard, want);
+  qv->mode_list.next = nullptr;
+  iActive_View = 0;
 }
 
 TEST_F(ViewInputTest, GetViewportInfoReadsTheListAndWorldAreas) {
