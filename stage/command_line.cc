@@ -133,7 +133,8 @@ bool ParseExport(const std::vector<std::string>& args, ExportJob* job, std::stri
     positional.push_back(option);
   }
   if (positional.size() != 2) {
-    *error = "export needs an input (demo) and an output file (.gltf or .glb)";
+    *error =
+        "export needs an input (a host scene .lws, or demo) and an output file (.gltf or .glb)";
     return false;
   }
   job->input = positional[0];
@@ -163,8 +164,8 @@ std::string UsageText() {
       displaced mesh's points (CSV on standard output without --out)
   tovarin export INPUT OUT.gltf|OUT.glb [--frames A-B] [--fps F] [--subframes]
       export INPUT's scene and animation as glTF 2.0 (text or binary): every object as a
-      node, meshes with their surface colours, the active camera, one animation. INPUT is
-      "demo" (the demo's arm) for now; host scenes and side files come with scene loading.
+      node, meshes with their surface colours, the active camera, one animation. INPUT is a
+      host scene (.lws, opened with its handlers and side file) or "demo" (the demo's arm).
       --frames: the frames to export (default: the workspace's in and out frames); --fps:
       frames a second (default: the workspace's); --subframes: samples may lie between
       frames where fast motion needs them to stay within 1e-4 of the workspace

@@ -212,13 +212,21 @@ int RunDemo(SessionOptions options, std::istream& in, std::ostream& out, std::os
 }
 
 bool OpenExportInput(const std::string& input, SessionOptions* options, std::string* problem) {
+  options->headless = true;
   if (input == "demo") {
     options->plugin_path = DemoPluginPath();
-    options->headless = true;
     return true;
   }
-  *problem = "\"" + input + "\": opening scene files comes with host scenes; until then, export " +
-             "the demo's arm (tovarin export demo OUT.glb)";
+  auto ends = [&](const char* suffix) {
+    const size_t n = std::char_traits<char>::length(suffix);
+    return input.size() > n && input.compare(input.size() - n, n, suffix) == 0;
+  };
+  if (ends(".lws")) {  // the host scene, whose handlers load the side file beside it
+    options->scene_path = input;
+    return true;
+  }
+  *problem =
+      "\"" + input + "\": expected a host scene (.lws; its side file opens with it) or " + "demo";
   return false;
 }
 

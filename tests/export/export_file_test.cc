@@ -242,6 +242,19 @@ TEST_F(ExportTest, TheDemosArmExportsValidatorCleanAsTextAndBinary) {
   }
 }
 
+// The example host scene opens with its handlers and side file, and exports as the demo does.
+TEST_F(ExportTest, TheExampleSceneExportsValidatorClean) {
+  const std::string command = "cd " + folder_.string() + " && " + TOVARIN_STAGE_BINARY +
+                              " export " + TOVARIN_EXAMPLES "/arm.lws arm.glb --subframes" +
+                              " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ExpectValid(File("arm.glb"));
+  std::ifstream file(File("arm.glb"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const char* name : {"\"base\"", "\"hand\"", "\"gripper\"", "\"goal\""})
+    EXPECT_NE(bytes.find(name), std::string::npos) << "the scene's item " << name;
+}
+
 // ---- Bad input -------------------------------------------------------------------------------
 
 TEST_F(ExportTest, BadInputGivesAClearMessageAndNeverAPartialOrInvalidFile) {

@@ -144,7 +144,8 @@ TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
        "--system desktop: expected layout, modeler or render-node"},
       {{"servers", "--frames", "3"}, "unknown option '--frames'"},
       {{"session", "extra"}, "unknown option 'extra'"},
-      {{"export", "demo"}, "export needs an input (demo) and an output file (.gltf or .glb)"},
+      {{"export", "demo"},
+       "export needs an input (a host scene .lws, or demo) and an output file (.gltf or .glb)"},
       {{"export", "demo", "a.glb", "--frames", "9-3"},
        "--frames 9-3: expected A-B, whole frames with A no later than B"},
       {{"export", "demo", "a.glb", "--fps", "0"},
@@ -157,14 +158,16 @@ TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
   }
 }
 
-TEST(Export, AHostSceneWaitsForSceneLoadingAndSaysSo) {
+TEST(Export, AnInputThatIsNoHostSceneIsRefusedWithWhatIsExpected) {
   std::ostringstream out, err;
   std::istringstream in;
   ExportJob job;
-  job.input = "arm.lws";
+  job.input = "arm.qvs";
   job.output = "arm.glb";
   EXPECT_EQ(RunExport(job, in, out, err), 1);
-  EXPECT_NE(err.str().find("opening scene files comes with host scenes"), std::string::npos)
+  EXPECT_NE(err.str().find("\"arm.qvs\": expected a host scene (.lws; its side file opens with "
+                           "it) or demo"),
+            std::string::npos)
       << err.str();
 }
 
