@@ -12,11 +12,12 @@
 // scene's side file holds. One iteration is one frame of frames 0..239 in a loop: every
 // instance's evaluate (new time, the workspace's frame at the first, get and set on the host).
 // Reported per item and frame, with `own_frame_us` (the plug-in's own Perform_Frame over the
-// same frames in the same process) and `ratio` (bake time over that).
+// same frames in the same process) and `ratio` (bake time over that), both in CPU time of the
+// thread, as the machine running them may be shared.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// CPU time of this thread in microseconds: other processes on the machine do not count.
+double ThreadMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) * 1e-3;
+}
 
 std::string TempPath(const std::string& name) {
   return (fs::temp_directory_path() / ("tovarin-bench-" + std::to_string(getpid()) + "-" + name))
@@ -118,17 +126,17 @@ void BM_Bake(benchmark::State& state) {
   auto lookup = host.services().lookup();
   auto perform = reinterpret_cast<PerformFrameFunc>(lookup("Perform_Frame"));
   auto* ws = static_cast<QVWorkspace*>(lookup("qv"));
-  const auto bake_start = std::chrono::steady_clock::now();
-  for (int f = 0; f < 240; ++f) baking.EvaluateFrame(f);
-  const double bake =
-      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - bake_start)
-          .count();
-  const auto own_start = std::chrono::steady_clock::now();
-  for (int f = 0; f < 240; ++f) perform(ws->root, f);
-  const double own =
-      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - own_start)
-          .count();
-  state.counters["own_frame_us"] = own / 240.0;
+  // Alternated passes, so that a burst of load on the machine falls on both.
+  double bake = 0, own = 0;
+  for (int pass = 0; pass < 4; ++pass) {
+    const double bake_start = ThreadMicroseconds();
+    for (int f = 0; f < 240; ++f) baking.EvaluateFrame(f);
+    const double own_start = ThreadMicroseconds();
+    for (int f = 0; f < 240; ++f) perform(ws->root, f);
+    own += ThreadMicroseconds() - own_start;
+    bake += own_start - bake_start;
+  }
+  state.counters["own_frame_us"] = own / (4 * 240.0);
   state.counters["ratio"] = bake / own;
   baking.Close();
   fs::remove(side);

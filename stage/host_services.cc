@@ -295,13 +295,13 @@ HostItemID HostServices::AddItem(int32_t type, std::string name, HostItemID pare
   item->parent = FindItem(parent);
   item->filename = std::move(filename);
   items_.push_back(std::move(item));
-  item_index_.insert(items_.back().get());
+  item_index_.Insert(items_.back().get());
   return items_.back().get();
 }
 
 HostItem* HostServices::FindItem(HostItemID id) const {
   // Handlers ask for every item on every frame: a scene of many items must not search them all.
-  return id && item_index_.count(id) ? static_cast<HostItem*>(id) : nullptr;
+  return item_index_.Contains(id) ? static_cast<HostItem*>(id) : nullptr;
 }
 
 int32_t HostServices::MessageBox(const char* caption, const char* text, uint32_t flags) {

@@ -10,12 +10,12 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "hostapi/services.h"
 #include "options.h"
 #include "panels.h"
+#include "pointer_set.h"
 #include "problems.h"
 
 namespace stage {
@@ -90,7 +90,7 @@ class HostServices {
                      std::string filename = {});
   void ClearItems() {
     items_.clear();
-    item_index_.clear();
+    item_index_.Clear();
   }
   HostItem* FindItem(HostItemID id) const;
   const std::vector<std::unique_ptr<HostItem>>& items() const { return items_; }
@@ -137,7 +137,7 @@ class HostServices {
   std::vector<std::string> requests_;
   std::vector<HostMessage> messages_;
   std::vector<std::unique_ptr<HostItem>> items_;
-  std::unordered_set<const void*> item_index_;  // the items' identifiers, for FindItem
+  PointerSet item_index_;  // the items' identifiers, for FindItem
   std::deque<int32_t> answers_;
   std::vector<MessageBoxRecord> message_boxes_;
   std::deque<std::vector<std::string>> file_choices_;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 namespace standard_mode {
@@ -11,15 +13,23 @@ namespace {
 
 // ---- Writing ----
 
+// Shortest exact form; zero, the commonest value by far (unused handles, tension, ease), is
+// written without the general conversion, as the same "0".
+template <typename F>
+char* WriteReal(char* p, char* end, F v) {
+  if (v == 0 && !std::signbit(v)) {
+    *p = '0';
+    return p + 1;
+  }
+  return std::to_chars(p, end, v).ptr;
+}
 void Put(std::string& out, double v) {
   char buffer[32];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-  out.append(buffer, r.ptr);
+  out.append(buffer, WriteReal(buffer, buffer + sizeof buffer, v));
 }
 void Put(std::string& out, float v) {
   char buffer[32];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-  out.append(buffer, r.ptr);
+  out.append(buffer, WriteReal(buffer, buffer + sizeof buffer, v));
 }
 template <typename I>
 void PutInt(std::string& out, I v) {
@@ -61,20 +71,26 @@ void PutRow(std::string& out, const char* word, const std::array<T, N>& values) 
   out += '\n';
 }
 
+// The commonest line of the file, built in place and appended once.
 void PutChannel(std::string& out, const SideChannel& c) {
-  out += "c ";
-  Put(out, c.value);
+  char line[16 + 11 * 32];  // "c", eleven numbers of at most 24 characters, spaces, newline
+  char* const end = line + sizeof line;
+  char* p = line;
+  *p++ = 'c';
+  *p++ = ' ';
+  p = WriteReal(p, end, c.value);
   for (float f : {c.tension, c.continuity, c.bias}) {
-    out += ' ';
-    Put(out, f);
+    *p++ = ' ';
+    p = WriteReal(p, end, f);
   }
-  out += ' ';
-  PutInt(out, c.flags);
+  *p++ = ' ';
+  p = std::to_chars(p, end, c.flags).ptr;
   for (float f : {c.value_in, c.value_out, c.time_in, c.time_out, c.ease_in, c.ease_out}) {
-    out += ' ';
-    Put(out, f);
+    *p++ = ' ';
+    p = WriteReal(p, end, f);
   }
-  out += '\n';
+  *p++ = '\n';
+  out.append(line, p);
 }
 
 void PutObject(std::string& out, const SideObject& o) {
@@ -208,6 +224,53 @@ void PutObject(std::string& out, const SideObject& o) {
 
 // ---- Reading ----
 
+// The nearest double or float to a plain decimal word ("-12.375": sign, digits, one point) when
+// it can be had exactly without the general conversion, which most numbers of the file allow:
+// with at most 15 significant digits and 22 decimals, digits and power of ten are both exact
+// doubles, and their quotient is the correctly rounded double. A float is the double rounded
+// once more, which is the nearest float unless the double lies exactly halfway between two
+// floats (then the general conversion decides). False: use the general conversion.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+template <typename F>
+bool QuickReal(std::string_view w, F* value) {
+  size_t i = 0;
+  const bool negative = !w.empty() && w[0] == '-';
+  if (negative) i = 1;
+  if (i >= w.size()) return false;
+  uint64_t digits = 0;
+  int significant = 0, decimals = 0;
+  bool point = false, any = false;
+  for (; i < w.size(); ++i) {
+    const char c = w[i];
+    if (c >= '0' && c <= '9') {
+      any = true;
+      if (digits != 0 || c != '0') ++significant;
+      if (significant > 15) return false;
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;  // exponents and anything else
+    }
+  }
+  if (!any || decimals > 22 || w.back() == '.') return false;
+  double d = static_cast<double>(digits);
+  if (decimals > 0) d /= kPowersOfTen[decimals];
+  if (negative) d = -d;
+  if constexpr (std::is_same_v<F, float>) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    // Halfway between two floats: the 29 bits a float drops are 1 followed by zeros.
+    if ((bits & 0x1fffffffu) == 0x10000000u) return false;
+  }
+  *value = static_cast<F>(d);
+  return true;
+}
+
 // One line split into words; quoted words are unescaped.
 class Line {
  public:
@@ -266,8 +329,10 @@ class Line {
     std::string_view w;
     if (!Word(&w)) return false;
     F v{};
-    auto r = std::from_chars(w.data(), w.data() + w.size(), v);
-    if (r.ec != std::errc() || r.ptr != w.data() + w.size()) return false;
+    if (!QuickReal(w, &v)) {
+      auto r = std::from_chars(w.data(), w.data() + w.size(), v);
+      if (r.ec != std::errc() || r.ptr != w.data() + w.size()) return false;
+    }
     if (!std::isfinite(v) || std::fabs(static_cast<double>(v)) > limit) return false;
     *value = v;
     return true;
@@ -549,8 +614,11 @@ bool CheckReferences(SideScene* scene, SideFileError* error) {
 }  // namespace
 
 std::string FormatSideFile(const SideScene& scene) {
+  // Room for the whole text at once: a key's lines take about 70 characters a channel.
+  size_t keys = 0;
+  for (const SideObject& o : scene.objects) keys += o.keys.size();
   std::string out;
-  out.reserve(256 + scene.objects.size() * 2048);
+  out.reserve(256 + scene.objects.size() * 2048 + keys * 12 * 96);
   out += "tovarin-scene ";
   PutInt(out, kSideFileVersion);
   out += "\ntime ";

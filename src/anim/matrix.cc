@@ -143,12 +143,8 @@ void RotateZMatrix(QVMatrix m, double angle_rad, int32_t full) noexcept {
 }
 
 void Normalize(double v[3]) noexcept {
-  const double length = Length3(v);
   // Zero stays zero; a non-finite length (infinite or NaN input) has no direction to keep.
-  if (length == 0.0 || !std::isfinite(length)) return;
-  v[0] /= length;
-  v[1] /= length;
-  v[2] /= length;
+  NormalizeInPlace(v);
 }
 
 void CalculateNormal(const double a[3], const double b[3], double out[3]) noexcept {
@@ -193,11 +189,15 @@ void CreateObjectMatrix(QVMatrix m, const double channels[9], int32_t full) noex
   }
 }
 
+void FilterObjectRow(double row[3]) noexcept {
+  // A unit row is left bit for bit as it is, so filtering an already filtered matrix is exact.
+  if (Dot3(row, row) != 1.0) NormalizeInPlace(row);
+}
+
 void FilterObjectMatrix(QVMatrix dst, const QVMatrix src, int32_t full) noexcept {
   for (int r = 0; r < 3; ++r) {
     double row[3] = {src[r][0], src[r][1], src[r][2]};
-    // A unit row is left bit for bit as it is, so filtering an already filtered matrix is exact.
-    if (Dot3(row, row) != 1.0) Normalize(row);
+    FilterObjectRow(row);
     dst[r][0] = row[0];
     dst[r][1] = row[1];
     dst[r][2] = row[2];

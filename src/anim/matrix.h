@@ -56,6 +56,8 @@ QV_EXTERN_C void CreateObjectMatrix(QVMatrix m, const double channels[9], int32_
 // Rows 0-2 of src scaled to unit length; a row of length exactly 0 or 1 is copied unchanged.
 // With full, column 3 and row 3 become (0, 0, 0, 1). dst may be src.
 QV_EXTERN_C void FilterObjectMatrix(QVMatrix dst, const QVMatrix src, int32_t full) noexcept;
+// One row as FilterObjectMatrix leaves it.
+void FilterObjectRow(double row[3]) noexcept;
 // Orthonormal frame whose z axis (row 2) is the direction; with full row 3 = position (null:
 // the origin). A zero or null direction gives the identity frame.
 QV_EXTERN_C void VectorToMatrix(QVMatrix m, const double direction[3], const double position[3],

@@ -15,6 +15,30 @@ double ClampUnit(double x) { return std::clamp(x, -1.0, 1.0); }
 
 bool IsZero3(const double v[3]) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; }
 
+// Heading and pitch from the z axis (normalised in place) as GetHPBFromMatrix takes them; n
+// receives (sin, 0, cos) of the heading, which the bank needs.
+void HeadingAndPitch(double z_axis[3], double n[3], double* heading, double* pitch) {
+  // Heading from the z axis seen from above.
+  n[0] = z_axis[0];
+  n[1] = 0.0;
+  n[2] = z_axis[2];
+  NormalizeInPlace(n);
+  if (IsZero3(z_axis)) {
+    n[2] = 1.0;  // no z axis at all: heading 0
+  } else if (IsZero3(n)) {
+    // A vertical z axis has no heading of its own: take π/2 and let bank absorb the rest. n
+    // must then hold that heading's sine and cosine, or undoing it below wipes out the x and z
+    // parts of the y axis and the bank comes out wrong.
+    n[0] = 1.0;
+  }
+  *heading = std::acos(ClampUnit(n[2]));
+  if (n[0] < 0.0) *heading = -*heading;
+
+  // Dividing by a length of exactly 1 changes nothing; a unit axis is left as it is.
+  if (Dot3(z_axis, z_axis) != 1.0) NormalizeInPlace(z_axis);
+  *pitch = std::asin(ClampUnit(z_axis[1]));
+}
+
 }  // namespace
 
 void FindBank(double v[3], double a, double b, double c, double d) noexcept {
@@ -34,22 +58,8 @@ void GetHPBFromMatrix(const QVMatrix m, double hpb[3]) noexcept {
   if (IsZero3(z_axis) && !IsZero3(x_axis) && !IsZero3(y_axis)) Cross3(x_axis, y_axis, z_axis);
   if (IsZero3(y_axis) && !IsZero3(z_axis) && !IsZero3(x_axis)) Cross3(z_axis, x_axis, y_axis);
 
-  // Heading from the z axis seen from above: n = (sin, 0, cos) of the heading.
-  double n[3] = {z_axis[0], 0.0, z_axis[2]};
-  Normalize(n);
-  if (IsZero3(z_axis)) {
-    n[2] = 1.0;  // no z axis at all: heading 0
-  } else if (IsZero3(n)) {
-    // A vertical z axis has no heading of its own: take π/2 and let bank absorb the rest. n
-    // must then hold that heading's sine and cosine, or undoing it below wipes out the x and z
-    // parts of the y axis and the bank comes out wrong.
-    n[0] = 1.0;
-  }
-  double heading = std::acos(ClampUnit(n[2]));
-  if (n[0] < 0.0) heading = -heading;
-
-  Normalize(z_axis);
-  const double pitch = std::asin(ClampUnit(z_axis[1]));
+  double n[3], heading, pitch;
+  HeadingAndPitch(z_axis, n, &heading, &pitch);
 
   // Undo heading and pitch on the y axis; what is left is the bank.
   FindBank(y_axis, -z_axis[1], std::cos(pitch), n[0], n[2]);
@@ -60,6 +70,23 @@ void GetHPBFromMatrix(const QVMatrix m, double hpb[3]) noexcept {
   hpb[0] = heading;
   hpb[1] = -pitch;
   hpb[2] = -bank;
+}
+
+void GetHeadingPitchFromObjectMatrix(const QVMatrix m, double hp[2]) noexcept {
+  // Only the z axis fixes heading and pitch; the other rows matter when it is zero.
+  double z_axis[3] = {m[2][0], m[2][1], m[2][2]};
+  FilterObjectRow(z_axis);
+  if (IsZero3(z_axis)) {
+    double x_axis[3] = {m[0][0], m[0][1], m[0][2]};
+    double y_axis[3] = {m[1][0], m[1][1], m[1][2]};
+    FilterObjectRow(x_axis);
+    FilterObjectRow(y_axis);
+    if (!IsZero3(x_axis) && !IsZero3(y_axis)) Cross3(x_axis, y_axis, z_axis);
+  }
+  double n[3], heading, pitch;
+  HeadingAndPitch(z_axis, n, &heading, &pitch);
+  hp[0] = heading;
+  hp[1] = -pitch;
 }
 
 void GetHPBFromMatrix2PI(const QVMatrix m, double hpb[3]) noexcept {

@@ -12,6 +12,9 @@
 // and [−π/2, π/2] for pitch. A row 2 pointing straight up or down gives heading π/2, with bank
 // taking the remaining turn.
 QV_EXTERN_C void GetHPBFromMatrix(const QVMatrix m, double hpb[3]) noexcept;
+// Heading and pitch of FilterObjectMatrix(m) as GetHPBFromMatrix gives them, bit for bit, without
+// the bank: for callers that take only those two from an object's world matrix.
+void GetHeadingPitchFromObjectMatrix(const QVMatrix m, double hp[2]) noexcept;
 // As GetHPBFromMatrix, then every angle a ≤ 0 becomes a + 2π: results lie in (0, 2π].
 QV_EXTERN_C void GetHPBFromMatrix2PI(const QVMatrix m, double hpb[3]) noexcept;
 // Turns v in place: x' = x·d − z·c; s = x·c + z·d; y' = s·a + y·b; z' = s·b − y·a.

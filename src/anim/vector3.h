@@ -26,3 +26,13 @@ inline double Length3(const double v[3]) {
   const double s[3] = {v[0] / largest, v[1] / largest, v[2] / largest};
   return largest * std::sqrt(Dot3(s, s));
 }
+
+// v = v / |v|; a zero or non-finite length leaves v as it is. Inline for hot paths; Normalize is
+// the same.
+inline void NormalizeInPlace(double v[3]) {
+  const double length = Length3(v);
+  if (length == 0.0 || !std::isfinite(length)) return;
+  v[0] /= length;
+  v[1] /= length;
+  v[2] /= length;
+}

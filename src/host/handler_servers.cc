@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "anim/frame.h"
-#include "anim/matrix.h"
 #include "anim/rotation.h"
 #include "core/globals.h"
 #include "core/host_services.h"
@@ -144,20 +143,15 @@ void MotionEvaluate(HostInstance instance, const HostMotionAccess* access) noexc
   if (!node->object) return;
   NewTimeStep(access->time);
   if (!node->object) return;  // a module freed it during the frame
-  double position[3] = {0, 0, 0};
+  // The host's position is replaced on every axis, so only its rotation is asked for: its bank
+  // stays as the host has it.
   double rotation[3] = {0, 0, 0};
-  if (access->getParam) {
-    access->getParam(access->item, HOST_PARAM_POSITION, access->time, position);
-    access->getParam(access->item, HOST_PARAM_ROTATION, access->time, rotation);
-  }
+  if (access->getParam) access->getParam(access->item, HOST_PARAM_ROTATION, access->time, rotation);
   const QVMotion& motion = node->object->motion;
-  for (int axis = 0; axis < 3; ++axis) position[axis] = motion.world_position[axis];
-  QVMatrix unit;
-  FilterObjectMatrix(unit, motion.world_matrix, 1);
-  double hpb[3];
-  GetHPBFromMatrix(unit, hpb);
-  rotation[0] = hpb[0];  // heading and pitch follow the workspace; bank stays the host's
-  rotation[1] = hpb[1];
+  const double position[3] = {motion.world_position[0], motion.world_position[1],
+                              motion.world_position[2]};
+  // Heading and pitch of the world matrix reduced to unit axes; the bank is not needed.
+  GetHeadingPitchFromObjectMatrix(motion.world_matrix, rotation);
   if (access->setParam) {
     access->setParam(access->item, HOST_PARAM_POSITION, position);
     access->setParam(access->item, HOST_PARAM_ROTATION, rotation);

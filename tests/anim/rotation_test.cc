@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
+#include <vector>
 
 #include "anim/matrix.h"
 
@@ -114,6 +117,51 @@ TEST(GetHPBFromMatrix, RoundingPastUnitLengthGivesNoNaN) {
   }
 }
 
+// ---- GetHeadingPitchFromObjectMatrix ------------------------------------------------------
+
+// Bit for bit what FilterObjectMatrix and GetHPBFromMatrix give, on scaled random rotations and
+// on the matrices that take the other branches: unit rows, zero rows, vertical z axes, a row
+// too small to square, a non-finite row.
+TEST(GetHeadingPitchFromObjectMatrix, EqualsFilteringAndTheFullAnglesBitForBit) {
+  std::vector<std::array<double, 12>> rows;  // rows 0-2 of each matrix
+  std::mt19937_64 rng(77);
+  std::uniform_real_distribution<double> angle(-kPi, kPi);
+  std::uniform_real_distribution<double> scale(0.5, 1.5);
+  for (int i = 0; i < 2000; ++i) {
+    QVMatrix m;
+    ObjectMatrix(angle(rng), angle(rng) / 2, angle(rng), m, scale(rng), scale(rng),
+                 i % 3 ? scale(rng) : 1.0);
+    rows.push_back(
+        {m[0][0], m[0][1], m[0][2], 0, m[1][0], m[1][1], m[1][2], 0, m[2][0], m[2][1], m[2][2], 0});
+  }
+  const double tiny = 1e-170, nan = std::nan("");
+  rows.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
+  rows.push_back({0, 0, -2, 0, 0, 3, 0, 0, 0, 0, 0, 0});        // zero z: rebuilt from x and y
+  rows.push_back({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});        // nothing at all
+  rows.push_back({1, 0, 0, 0, 0, 0, -1, 0, 0, 2, 0, 0});       // z straight up
+  rows.push_back({0, 0, 1, 0, 1, 0, 0, 0, 0, -0.5, 0, 0});     // z straight down
+  rows.push_back({1, 0, 0, 0, 0, 1, 0, 0, tiny, 0, tiny, 0});  // z too small to square
+  rows.push_back({1, 0, 0, 0, 0, 1, 0, 0, nan, 0, 1, 0});      // a NaN in z
+  rows.push_back({0, 0, 0, 0, 0, 1, 0, 0, 0.6, 0.8, 0, 0});    // zero x
+  for (size_t i = 0; i < rows.size(); ++i) {
+    QVMatrix m;
+    InitMatrix(m, 1);
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) m[r][c] = rows[i][4 * r + c];
+    }
+    QVMatrix unit;
+    FilterObjectMatrix(unit, m, 1);
+    double hpb[3], hp[2];
+    GetHPBFromMatrix(unit, hpb);
+    GetHeadingPitchFromObjectMatrix(m, hp);
+    for (int a = 0; a < 2; ++a) {
+      // Equal bits, NaN included.
+      EXPECT_EQ(std::memcmp(&hp[a], &hpb[a], sizeof(double)), 0)
+          << "matrix " << i << " angle " << a << ": " << hp[a] << " against " << hpb[a];
+    }
+  }
+}
+
 TEST(GetHPBFromMatrix2PI, IdentityGivesTwoPiForEveryAngle) {
   QVMatrix identity;
   InitMatrix(identity, 1);
@@ -190,13 +238,13 @@ TEST(QuatTweenRot, EndsAreTheInputsAndTheMiddleTakesTheShorterArc) {
 
 TEST(CreateAlignmentHPB, TheRotationTurnsAIntoB) {
   const double cases[][6] = {
-      {0, 0, 1, 1, 0, 0},   {0, 0, 1, 0, 1, 0},   {1, 2, 3, -3, 1, 0.5}, {0, 0, 2, 0, 0, 5},
-      {0, 0, 1, 0, 0, -1},  {0, 1, 0, 0, -3, 0},  {1, 1, 0, -1, -1, 0},  {2, -1, 4, -2, 1, -4},
-      {0, -2, 0, 0, 1, 0},
+      {0, 0, 1, 1, 0, 0},   {0, 0, 1, 0, 1, 0},    {1, 2, 3, -3, 1, 0.5},
+      {0, 0, 2, 0, 0, 5},   {0, 0, 1, 0, 0, -1},   {0, 1, 0, 0, -3, 0},
+      {1, 1, 0, -1, -1, 0}, {2, -1, 4, -2, 1, -4}, {0, -2, 0, 0, 1, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "a " << c[0] << " " << c[1] << " " << c[2] << " b "
-                                    << c[3] << " " << c[4] << " " << c[5]);
+    SCOPED_TRACE(testing::Message() << "a " << c[0] << " " << c[1] << " " << c[2] << " b " << c[3]
+                                    << " " << c[4] << " " << c[5]);
     double a[3] = {c[0], c[1], c[2]};
     double b[3] = {c[3], c[4], c[5]};
     double hpb[3];

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +44,7 @@ namespace fs = std::filesystem;
 using module_test::MessageLog;
 using standard_mode::ParseSideFile;
 using standard_mode::SideFileError;
+using standard_mode::SideChannel;
 using standard_mode::SideScene;
 
 std::string ReadFile(const std::string& path) {
@@ -103,6 +106,62 @@ TEST(SideFileText, NumbersAndQuotedTextKeepEveryBit) {
   EXPECT_EQ(again.objects[1].keys[1].channels[3].value, 0.1 + 0.2);
   EXPECT_EQ(again.objects[1].keys[1].channels[3].tension, 1.0f / 3.0f);
   EXPECT_EQ(again.fps, 29.97);
+}
+
+// Every number reads back as the general conversion reads it: words of every form the file may
+// hold (signs, leading and trailing points, exponents, too many digits for a quick reading) and
+// floats whose nearest double lies halfway between two floats, where rounding twice would miss.
+TEST(SideFileText, NumbersReadAsTheGeneralConversionReadsThem) {
+  const char* words[] = {"0",
+                         "-0",
+                         "0.5",
+                         ".5",
+                         "-.25",
+                         "5.",
+                         "007",
+                         "1e-05",
+                         "-2.5e+07",
+                         "3.4028235e+38",
+                         "0.1",
+                         "-0.016469775",
+                         "36.707836",
+                         "4.325573613681655",
+                         "-3.7187555222769397",
+                         "123456789012345",
+                         "1234567890123456",
+                         "0.0000000000000000000001",
+                         "9.34956979751587",
+                         "6.08415675163269",
+                         "4.78741717338562"};
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-8, 8);
+  std::vector<std::string> all(std::begin(words), std::end(words));
+  for (int i = 0; i < 20000; ++i) {
+    char buffer[64];
+    const double d = mantissa(rng) * std::pow(10.0, exponent(rng));
+    const float f = static_cast<float>(d);
+    all.emplace_back(buffer, std::to_chars(buffer, buffer + sizeof buffer, d).ptr);
+    all.emplace_back(buffer, std::to_chars(buffer, buffer + sizeof buffer, f).ptr);
+  }
+  std::string text = SoundFile();
+  const std::string first = "c 0 0 0 0 0 0 0 0 0 0 0\n";
+  for (const std::string& w : all) {
+    std::string line = "c " + w + " " + w + " 0 0 0 0 0 0 0 0 0\n";
+    std::string changed = text;
+    changed.replace(changed.find(first), first.size(), line);
+    SideScene scene;
+    SideFileError error;
+    double d = 0;
+    float f = 0;
+    std::from_chars(w.data(), w.data() + w.size(), d);
+    std::from_chars(w.data(), w.data() + w.size(), f);
+    if (std::fabs(d) > 1e12) continue;  // beyond what the file accepts
+    ASSERT_TRUE(ParseSideFile(changed, &scene, &error)) << w << ": " << error.reason;
+    const SideChannel& c = scene.objects[0].keys[0].channels[0];
+    EXPECT_EQ(std::memcmp(&c.value, &d, sizeof d), 0) << w;
+    EXPECT_EQ(std::memcmp(&c.tension, &f, sizeof f), 0) << w;
+  }
 }
 
 TEST(SideFileText, ADamagedFileIsRejectedAtItsLine) {
