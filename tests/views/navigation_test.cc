@@ -482,6 +482,13 @@ TEST_F(NavigationTest, CopyAndDeleteKeysWorkOnTheActiveObject) {
       {"keypad - only in the object list", kVkSubtract, false, {HOST_ID_YES}, false, {2, 7}, 0},
       {"panel code 0x1020 deletes", 0x1020, true, {HOST_ID_YES}, true, {7}, 1},
       {"panel code 0x1054 deletes", 0x1054, true, {HOST_ID_YES}, true, {7}, 1},
+      {"panel code 0x1053 copies while the list has the input",
+       0x1053,
+       true,
+       {},
+       true,
+       {2, 2, 7},
+       0},
   };
   platform::SetMessageBoxBackend(AnswerBox);
   for (const Case& c : cases) {
@@ -496,7 +503,7 @@ TEST_F(NavigationTest, CopyAndDeleteKeysWorkOnTheActiveObject) {
     qv->current_list = c.list_shows_objects ? &qv->object_list : &other;
     answers.assign(c.answers.begin(), c.answers.end());
     boxes_shown = 0;
-    iActive_View = 3;
+    iActive_View = c.key == 0x1053 ? 1 : 3;
     if (c.panel) {
       MainPanelKey(nullptr, qv, c.key);
     } else {
