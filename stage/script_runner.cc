@@ -133,6 +133,9 @@ ScriptRunner::Step ScriptRunner::Execute(const Action& a, Panel& panel, std::str
       return Export(a, error);
     case ActionKind::kKeyCommand:
       return KeyCommand(a, panel, error);
+    case ActionKind::kListClick:
+    case ActionKind::kListDrag:
+      return ListPointer(a, panel, error);
   }
   return Step::kNext;
 }
@@ -324,6 +327,85 @@ ScriptRunner::Step ScriptRunner::KeyCommand(const Action& a, Panel& panel, std::
   child->key(child->self, HOST_MSG_KEYDOWN, button);
   run(static_cast<int32_t>(a.number), a.coords[0]);
   child->key(child->self, HOST_MSG_KEYUP, button);
+  return Step::kNext;
+}
+
+namespace {
+
+// The item list's geometry in the panel: rows 15 pixels high below a 15-pixel header band, the
+// controls 14 and 6 pixels into the list area; appearance and lock columns at 15 and 30, a row's
+// boxes from 45 + 15 x depth (less the horizontal scroll), its name after three boxes.
+constexpr int32_t kListRow = 15;
+constexpr int32_t kListDx = 14, kListDy = 6;
+constexpr uint32_t kRowDragHoldMs = 500;
+
+QVListItem* ListRow(const QVList& list, int32_t row) {
+  QVListItem* entry = list.header.next;
+  for (int32_t r = 1; entry && r < row; ++r) entry = entry->next;
+  return entry;
+}
+
+// The panel point at the middle of a list row's cell; false when the row is not shown.
+bool ListPoint(const QVWorkspace& qv, int32_t row, ListColumn column, int32_t* x, int32_t* y,
+               std::string* error) {
+  const QVList& list = qv.current_list ? *qv.current_list : qv.object_list;
+  const QVListItem* entry = ListRow(list, row);
+  if (row > list.row_count || !entry) {
+    *error = "the item list has no row " + std::to_string(row) + " (it shows " +
+             std::to_string(list.row_count) + ")";
+    return false;
+  }
+  const int32_t first = list.scroll_y > 0 ? static_cast<int32_t>(list.scroll_y / kListRow) : 0;
+  const int32_t boxes = kListRow * (3 + entry->depth) - static_cast<int32_t>(list.scroll_x);
+  int32_t cell = boxes + 3 * kListRow;  // the name
+  switch (column) {
+    case ListColumn::kAppearance:
+      cell = kListRow;
+      break;
+    case ListColumn::kLock:
+      cell = 2 * kListRow;
+      break;
+    case ListColumn::kExpand:
+      cell = boxes;
+      break;
+    case ListColumn::kChannels:
+      cell = boxes + kListRow;
+      break;
+    case ListColumn::kName:
+      break;
+  }
+  *x = qv.list_area.x + kListDx + cell + kListRow / 2;
+  *y = qv.list_area.y + kListDy + kListRow * (row - first) + kListRow / 2;
+  return true;
+}
+
+}  // namespace
+
+// A press and release on an item list row, or a row dragged onto another, through the panel's
+// mouse handler as a user's hand gives them: press, (held, then moved in small steps,) release.
+ScriptRunner::Step ScriptRunner::ListPointer(const Action& a, Panel& panel, std::string* error) {
+  auto lookup = services_.lookup();
+  auto* workspace = lookup ? static_cast<QVWorkspace*>(lookup("qv")) : nullptr;
+  if (!workspace) {
+    *error = "the plug-in publishes no item list";
+    return Step::kFail;
+  }
+  const bool drag = a.kind == ActionKind::kListDrag;
+  const auto column = drag ? ListColumn::kName : static_cast<ListColumn>(a.coords[1]);
+  int32_t x = 0, y = 0;
+  if (!ListPoint(*workspace, a.coords[0], column, &x, &y, error)) return Step::kFail;
+  int32_t x2 = x, y2 = y;
+  if (drag && !ListPoint(*workspace, a.coords[1], column, &x2, &y2, error)) return Step::kFail;
+  panels_.PanelMouse(panel, HOST_MOUSE_LEFT | HOST_MOUSE_DOWN, x, y);
+  if (drag) {
+    services_.Advance(kRowDragHoldMs);
+    const int32_t steps = std::max(1, (std::abs(y2 - y) + 3) / 4);
+    for (int32_t i = 1; i <= steps; ++i) {
+      panels_.PanelMouseMove(panel, HOST_MOUSE_LEFT | HOST_MOUSE_DOWN, x + (x2 - x) * i / steps,
+                             y + (y2 - y) * i / steps);
+    }
+  }
+  panels_.PanelMouse(panel, HOST_MOUSE_LEFT, x2, y2);
   return Step::kNext;
 }
 

@@ -62,6 +62,7 @@ class ScriptRunner {
   Step ExpectChannel(const Action& action, std::string* error);
   Step Export(const Action& action, std::string* error);
   Step KeyCommand(const Action& action, Panel& panel, std::string* error);
+  Step ListPointer(const Action& action, Panel& panel, std::string* error);
   HostChildWindow* ViewWindow(Panel& panel, std::string* error);
 
   HostServices& services_;

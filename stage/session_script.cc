@@ -169,6 +169,8 @@ constexpr Syntax kSyntax[] = {
     {"export", ActionKind::kExport, kOneOrMore, "export FILE.gltf|FILE.glb [A-B] [subframes]"},
     {"key-command", ActionKind::kKeyCommand, kOneOrMore,
      "key-command create|copy|cut|paste|delete [key|frame|range] [left|right|middle]"},
+    {"list-click", ActionKind::kListClick, kOneOrMore, "list-click ROW [COLUMN]"},
+    {"list-drag", ActionKind::kListDrag, 2, "list-drag ROW ROW"},
 };
 
 constexpr std::initializer_list<Word> kButtonWords = {{"left", 1}, {"right", 2}, {"middle", 3}};
@@ -191,6 +193,12 @@ constexpr std::initializer_list<Word> kChannelWords = {
 constexpr std::initializer_list<Word> kKeyCommandWords = {
     {"create", 0}, {"copy", 1}, {"cut", 2}, {"paste", 3}, {"delete", 4}};
 constexpr std::initializer_list<Word> kScopeWords = {{"key", 0}, {"frame", 1}, {"range", 2}};
+constexpr std::initializer_list<Word> kColumnWords = {
+    {"name", static_cast<int64_t>(ListColumn::kName)},
+    {"appearance", static_cast<int64_t>(ListColumn::kAppearance)},
+    {"lock", static_cast<int64_t>(ListColumn::kLock)},
+    {"expand", static_cast<int64_t>(ListColumn::kExpand)},
+    {"channels", static_cast<int64_t>(ListColumn::kChannels)}};
 
 // The word of a number in a word list ("?" when none).
 std::string WordOf(int64_t number, std::initializer_list<Word> words) {
@@ -256,6 +264,25 @@ std::string BuildPointer(const std::vector<Token>& args, size_t count, Action* a
     a->number = *button;
     a->target = args[count].text;
   }
+  return {};
+}
+
+// list-click ROW [COLUMN] and list-drag ROW ROW: rows from 1, and the column word.
+std::string BuildListPointer(const std::vector<Token>& args, bool drag, Action* a,
+                             const std::function<std::string(const std::string&)>& bad) {
+  if (args.size() > 2) return bad("too many arguments");
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i == 1 && !drag) {
+      auto column = ParseWord(args[1].text, kColumnWords);
+      if (!column) return bad("unknown column '" + Printable(args[1].text) + "'");
+      a->coords.push_back(static_cast<int32_t>(*column));
+      continue;
+    }
+    auto row = ParseWhole<int32_t>(args[i].text, 1, 1 << 24);
+    if (!row) return bad("'" + Printable(args[i].text) + "' is not a row number from 1");
+    a->coords.push_back(*row);
+  }
+  if (!drag && a->coords.size() == 1) a->coords.push_back(static_cast<int32_t>(ListColumn::kName));
   return {};
 }
 
@@ -375,6 +402,9 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
       return {};
     case ActionKind::kClick:
       return BuildPointer(args, 2, a, bad);
+    case ActionKind::kListClick:
+    case ActionKind::kListDrag:
+      return BuildListPointer(args, syntax.kind == ActionKind::kListDrag, a, bad);
     case ActionKind::kDrag:
       return BuildPointer(args, 4, a, bad);
     case ActionKind::kKey: {
@@ -611,6 +641,10 @@ std::string ActionText(const Action& a) {
     case ActionKind::kKeyCommand:
       return text + ' ' + a.target + ' ' + WordOf(a.coords[0], kScopeWords) + ' ' +
              WordOf(a.coords[1], kButtonWords);
+    case ActionKind::kListClick:
+      return text + ' ' + std::to_string(a.coords[0]) + ' ' + WordOf(a.coords[1], kColumnWords);
+    case ActionKind::kListDrag:
+      return text + ' ' + std::to_string(a.coords[0]) + ' ' + std::to_string(a.coords[1]);
     case ActionKind::kPass:
     case ActionKind::kClose:
       return text;

@@ -52,11 +52,16 @@
 //   expect OBJECT CHANNEL VALUE     the object's channel (xpos ... zpivot, or wx, wy, wz for its
 //                        world position) at the current time must be VALUE (within 1e-6);
 //                        otherwise the script stops with both values
+//   list-click ROW [COLUMN]         press and release the left button on row ROW (from 1) of
+//                        the item list, in COLUMN: name (when none), appearance, lock, expand
+//                        (the children box) or channels (the channel rows box)
+//   list-drag ROW ROW    press on the first row's name, hold it for the time a row drag needs,
+//                        move onto the second row's name and release there
 //   export FILE.gltf|FILE.glb [A-B] [subframes]   export the scene as glTF (frames A to B, else
 //                        the workspace's in and out frames) through the published ExportGLTF
 //
 // On a desktop, click, drag and key go through the X server (xdotool); headless they are sent to
-// the view window directly.
+// the view window directly. list-click and list-drag go to the panel's mouse handler in both.
 //
 // Each handle call of the panel runs actions until one yields. When the script runs out the
 // panel is closed.
@@ -93,6 +98,8 @@ enum class ActionKind {
   kExpectChannel,
   kExport,
   kKeyCommand,
+  kListClick,
+  kListDrag,
 };
 
 // The world view fields a `view` statement may write.
@@ -117,11 +124,15 @@ struct Action {
   std::vector<int32_t> coords;     // click: x, y; drag: x1, y1, x2, y2 (window pixels);
                                    // export: first and last frame (none: in and out)
                                    // key-command: scope (0-2), button (1 left, 2 right, 3 middle)
+                                   // list-click: row, column (ListColumn); list-drag: rows
   std::vector<int32_t> modifiers;  // key: the modifier keys held around it
   std::vector<double> reals;       // object: x, y, z
 
   bool operator==(const Action&) const = default;
 };
+
+// The item list columns a `list-click` may name.
+enum class ListColumn { kName, kAppearance, kLock, kExpand, kChannels };
 
 struct ParsedScript {
   std::vector<Action> actions;

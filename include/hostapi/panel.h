@@ -88,10 +88,11 @@ typedef void (*HostControlEventFunc)(HostControl* control, void* user_data);
 #define HOST_DRAW_GHOST 2   /* draws it ghosted: shown, but it takes no input */
 #define HOST_DRAW_REFRESH 3 /* draws it again as it is */
 
-/* The mouse code of the panel's mouse callbacks: the button, and 0x80 while it is pressed. */
-#define HOST_MOUSE_LEFT 0x01
-#define HOST_MOUSE_RIGHT 0x02
-#define HOST_MOUSE_MIDDLE 0x04
+/* The mouse code of the panel's mouse callbacks: the button (bits 0x60), 0x80 while it is
+   pressed, and the qualifier bits 1, 2 and 4 of the keys held with it. */
+#define HOST_MOUSE_LEFT 0x20
+#define HOST_MOUSE_RIGHT 0x60
+#define HOST_MOUSE_MIDDLE 0x40
 #define HOST_MOUSE_DOWN 0x80
 
 /* Open flags: 0x1c = non-blocking, no abort, no frame drawn by the host around the panel. */

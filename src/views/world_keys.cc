@@ -7,13 +7,17 @@
 #include "core/globals.h"
 #include "core/refresh_request.h"
 #include "host/scene_import.h"
+#include "model/interactive_delete.h"
+#include "model/object_copy.h"
 #include "model/selection.h"
 #include "modules/dispatch.h"
 #include "modules/mode_selector.h"
 #include "panel/key_array.h"
 #include "panel/key_commands.h"
 #include "panel/main_panel.h"
+#include "shell/interface_configuration.h"
 #include "tovarin/events.h"
+#include "views/item_list_view.h"
 #include "views/navigation.h"
 #include "views/navigation_state.h"
 #include "views/pane_input.h"
@@ -27,6 +31,9 @@ WorldKeyRecord worldKeyRecord;
 namespace {
 
 constexpr int32_t kShift = 1, kCtrl = 2;
+// xpos, heading, bank and xpivot change sign in a copy mirrored across the x axis.
+constexpr uint32_t kMirrorMask = 0x229;
+constexpr uint32_t kRefreshCopied = 0x2C020;
 
 QVObject* ActiveObject() {
   QVListItem* item = qv ? qv->object_list.active_item : nullptr;
@@ -302,6 +309,10 @@ void WorldKey(HostPanelServices*, QVWorkspace* workspace, int32_t key, int32_t m
     navigation.skip_next_key = 0;
     return;
   }
+  if (key >= kVkF1 && key <= kVkF3) {  // the panel's layouts 2, 0 and 1
+    SetInterfaceConfiguration(key == kVkF1 ? 2 : key == kVkF2 ? 0 : 1);
+    return;
+  }
   ViewRecord* view = WorldViewRecord();
   if (!view) return;
   ViewWorldState& w = view->state.world;
@@ -343,11 +354,16 @@ void WorldKey(HostPanelServices*, QVWorkspace* workspace, int32_t key, int32_t m
         ChangeMode(false);
       }
       return;
-    case kVkF1:
-    case kVkF2:
-    case kVkF3:
-      iInterface_Configuration = key == kVkF1 ? 2 : key == kVkF2 ? 0 : 1;
-      LayOutPanel(iInterface_Configuration);
+    case kVkMultiply:  // the selected objects with their subtrees
+      PerformObjectCopy(1, 0, 0);
+      UpdateQVInterface(kRefreshCopied);
+      return;
+    case kVkDivide:  // the same, mirrored across x
+      PerformObjectCopy(1, 1, kMirrorMask);
+      UpdateQVInterface(kRefreshCopied);
+      return;
+    case kVkSubtract:  // asks first; only while the list shows the objects
+      DeleteObjectsAsked(qv->object_list.active_item);
       return;
     case kVkEquals:
       ChangeGrid(w, 1, shift);
@@ -395,8 +411,10 @@ void WorldKeyUp(QVWorkspace* workspace, int32_t key) {
   NotifyModesEx(&worldKeyRecord, obj, 3, 0x1000000);
 }
 
-// Host key codes of the panel: F1-F3 and the arrows (left, right, up, down).
+// Host key codes of the panel: F1-F3, the arrows (left, right, up, down) and the two that delete
+// the active object.
 constexpr int32_t kHostF1 = 0x1001, kHostLeft = 0x1010;
+constexpr int32_t kHostDelete = 0x1020, kHostDeleteToo = 0x1054;
 
 void MainPanelKey(HostPanelID, void*, int32_t key) {
   if (!qv || iActive_View < 0 || iActive_View > 4) return;
@@ -416,7 +434,12 @@ void MainPanelKey(HostPanelID, void*, int32_t key) {
     WorldKey(QV_PAN, qv, world, 0);
     return;
   }
-  // Every other key goes to the active view: 2 the graph, 3 the world.
+  if (key == kHostDelete || key == kHostDeleteToo) {
+    DeleteObjectsAsked(qv->object_list.active_item);
+    return;
+  }
+  // Every other key goes to the active view: 1 the item list, 2 the graph, 3 the world.
+  if (iActive_View == 1) ItemListKey(key, 0);
   if (iActive_View == 2) GraphKey(QV_PAN, qv, key, 0);
   if (iActive_View == 3) WorldKey(QV_PAN, qv, key, 0);
 }

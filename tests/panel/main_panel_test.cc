@@ -67,6 +67,24 @@ TEST_F(MainPanelTest, LayoutFollowsTheWorldAreaInEachConfiguration) {
   }
 }
 
+// F1, F2 and F3 on the panel switch to configurations 2, 0 and 1 and lay the panel out again:
+// the world area, the pop-up shown and the playback controls follow.
+TEST_F(MainPanelTest, FunctionKeysSwitchTheLayout) {
+  Build(1280);
+  SetInterfaceConfiguration(0);
+  iActive_View = 4;
+  const int32_t list_right = qv->list_area.x + qv->list_area.width;
+  for (auto [key, configuration] : {std::pair{0x1001, 2}, {0x1003, 1}, {0x1002, 0}, {0x1001, 2}}) {
+    SCOPED_TRACE(key);
+    stage_->panels().PanelKey(panel(), key, false);
+    EXPECT_EQ(iInterface_Configuration, configuration);
+    EXPECT_EQ(qv->world_area.x, list_right + (configuration == 2 ? 0 : 14));
+    EXPECT_EQ(Get(kViewChoice, HOST_CTL_X), qv->world_area.x);
+    EXPECT_EQ(Record(kItemPopup2).invisible(), configuration != 2);
+    EXPECT_EQ(Record(kItemPopup1).invisible(), configuration == 2);
+  }
+}
+
 TEST_F(MainPanelTest, KeyEditChoiceGhostsTheButtonsOfItsScope) {
   Build(1280);
   ShowMainPanelControls();

@@ -250,7 +250,7 @@ TEST_F(PanelsTest, UserInputReachesTheCallbacksWithTheValuesTheControlsHold) {
   panels.PanelKey(p, 'h', true);
   panels.PanelKey(p, 'h', false);  // no key-down callback set
   panels.Resize(p, 800, 600);
-  EXPECT_EQ(h.events, (std::vector<std::string>{"mouse 129 30 40", "key 104", "draw"}));
+  EXPECT_EQ(h.events, (std::vector<std::string>{"mouse 160 30 40", "key 104", "draw"}));
   HostValue w = Int(0);
   pan_->get(panel, HOST_PAN_W, &w);
   EXPECT_EQ(w.int_value, 800);

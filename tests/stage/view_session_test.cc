@@ -129,5 +129,30 @@ TEST_F(ViewSession, TheTimeLineAndKeyEditControlsTakeInput) {
   EXPECT_EQ(err.find("line 5"), std::string::npos) << err;
 }
 
+// A row dragged onto another goes under it, keeping its world position; a click on a row makes
+// its object active, which keypad - in the world view then deletes. The script stops at its first
+// failure, so only the last line may fail.
+TEST_F(ViewSession, ListRowsTakeClicksAndDrags) {
+  std::string err;
+  EXPECT_EQ(Run("pass\n"
+                "object a - 1 0 0\n"
+                "object b - 5 0 0\n"
+                "object c - 9 0 0\n"
+                "list-drag 2 4\n"  // rows: Camera, a, b, c
+                "expect a xpos -8\n"
+                "expect a wx 1\n"
+                "list-click 2\n"  // rows: Camera, b, c, a
+                "setting iActive_View 3\n"
+                "answer yes\n"
+                "key kp-\n"
+                "expect a wx 1\n"
+                "expect c wx 9\n"
+                "expect b wx 5\n",
+                &err),
+            1);
+  EXPECT_NE(err.find("line 14: expect b wx 5: no object named \"b\""), std::string::npos)
+      << err;
+}
+
 }  // namespace
 }  // namespace stage

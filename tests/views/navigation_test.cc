@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "model/object_list.h"
 #include "model/objects.h"
 #include "panel/key_array.h"
+#include "platform/message_box.h"
 #include "views/navigation.h"
 #include "views/navigation_state.h"
 #include "views/pane_input.h"
@@ -448,6 +450,73 @@ TEST_F(NavigationTest, SkippedAndUnknownKeysChangeNothing) {
   for (int32_t key : {0x07, 0xFF, -1, 0x7FFFFFFF}) Key(key, 0x7);
   EXPECT_EQ(std::memcmp(&before, &W(), sizeof before), 0);
   EXPECT_STREQ(cInfo_Text, "");
+}
+
+std::deque<int32_t> answers;
+int32_t boxes_shown = 0;
+int32_t AnswerBox(const char*, const char*, uint32_t) {
+  ++boxes_shown;
+  if (answers.empty()) return HOST_ID_CANCEL;
+  const int32_t answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+// The keys that copy and delete objects, from the view window and from the panel: the top-level
+// x positions afterwards (the active object "a" stands at x 2, with "b" at 7 beside it).
+TEST_F(NavigationTest, CopyAndDeleteKeysWorkOnTheActiveObject) {
+  struct Case {
+    const char* what;
+    int32_t key;
+    bool panel;  // through the main panel's key handler (host codes)
+    std::vector<int32_t> answers;
+    bool list_shows_objects;
+    std::vector<double> xs;
+    int32_t boxes;
+  };
+  const Case cases[] = {
+      {"keypad * copies", kVkMultiply, false, {}, true, {2, 2, 7}, 0},
+      {"keypad / copies mirrored across x", kVkDivide, false, {}, true, {2, -2, 7}, 0},
+      {"keypad - deletes when confirmed", kVkSubtract, false, {HOST_ID_YES}, true, {7}, 1},
+      {"keypad - keeps it when refused", kVkSubtract, false, {HOST_ID_NO}, true, {2, 7}, 1},
+      {"keypad - only in the object list", kVkSubtract, false, {HOST_ID_YES}, false, {2, 7}, 0},
+      {"panel code 0x1020 deletes", 0x1020, true, {HOST_ID_YES}, true, {7}, 1},
+      {"panel code 0x1054 deletes", 0x1054, true, {HOST_ID_YES}, true, {7}, 1},
+      {"panel code 0x1053 copies while the list has the input",
+       0x1053,
+       true,
+       {},
+       true,
+       {2, 2, 7},
+       0},
+  };
+  platform::SetMessageBoxBackend(AnswerBox);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    QVObject* a = AddNull("a", 2, 0, 0);
+    AddNull("b", 7, 0, 0);
+    CreateList(qv->root);
+    ChangeObject(a);
+    QVList other{};
+    qv->current_list = c.list_shows_objects ? &qv->object_list : &other;
+    answers.assign(c.answers.begin(), c.answers.end());
+    boxes_shown = 0;
+    iActive_View = c.key == 0x1053 ? 1 : 3;
+    if (c.panel) {
+      MainPanelKey(nullptr, qv, c.key);
+    } else {
+      Key(c.key);
+    }
+    std::vector<double> xs;
+    for (QVObject* o = qv->root; o; o = o->next_sibling) xs.push_back(o->motion.keys[0].value[0]);
+    EXPECT_EQ(xs, c.xs);
+    EXPECT_EQ(boxes_shown, c.boxes);
+    qv->current_list = &qv->object_list;
+  }
+  iActive_View = 0;
+  platform::SetMessageBoxBackend(nullptr);
 }
 
 // --- picking and dragging -------------------------------------------------------------------
