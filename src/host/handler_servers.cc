@@ -34,6 +34,8 @@ bool EnsureWorkspace() {
     return false;
   }
   handlers = HandlerState{};
+  // A new workspace has no view values yet: the panel's first set-up gives them their defaults.
+  session.view_reset = 1;
   return true;
 }
 

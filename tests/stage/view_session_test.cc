@@ -69,6 +69,24 @@ TEST_F(ViewSession, ScreenshotsShowTheSeparatorBarWhereTheDragLeftIt) {
   EXPECT_NEAR(after.Grey(605, 800), 135, 1) << "the graph pane grew below it";
 }
 
+// A workspace that the scene's handlers made still gets the world view's defaults: the view
+// shows its grey background and grid, not an unset (black) projection.
+TEST_F(ViewSession, AHostScenesWorkspaceShowsTheWorldView) {
+  SessionOptions options;
+  options.plugin_path = TOVARIN_PLUGIN_PATH;
+  options.scene_path = TOVARIN_EXAMPLES "/arm.lws";
+  options.script_path = "-";
+  options.headless = true;
+  std::istringstream in("pass\nscreenshot " + File("scene.png") + " view\nclose\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(RunSession(options, in, out, err), 0) << err.str();
+  Picture p = Load(File("scene.png"));
+  ASSERT_GT(p.width, 100);
+  int black = 0;
+  for (size_t i = 0; i < p.rgb.size(); i += 3) black += p.rgb[i] < 16;
+  EXPECT_LT(black, static_cast<int>(p.rgb.size() / 3 / 10)) << "the world view is unset";
+}
+
 TEST_F(ViewSession, AScreenshotThatCannotBeWrittenEndsTheScriptWithItsLine) {
   std::string err;
   int status = Run("pass\nscreenshot /nonexistent/dir/x.png\nclose\n", &err);
@@ -150,8 +168,7 @@ TEST_F(ViewSession, ListRowsTakeClicksAndDrags) {
                 "expect b wx 5\n",
                 &err),
             1);
-  EXPECT_NE(err.find("line 14: expect b wx 5: no object named \"b\""), std::string::npos)
-      << err;
+  EXPECT_NE(err.find("line 14: expect b wx 5: no object named \"b\""), std::string::npos) << err;
 }
 
 }  // namespace
