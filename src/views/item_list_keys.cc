@@ -3,6 +3,7 @@
 #include "core/refresh_request.h"
 #include "model/hierarchy_walk.h"
 #include "model/selection.h"
+#include "model/undo_history.h"
 #include "modules/dispatch.h"
 #include "tovarin/events.h"
 #include "tovarin/object.h"
@@ -25,8 +26,9 @@ void CollapseAllChannelRows() {
 
 }  // namespace
 
-void ItemListKey(int32_t key, int32_t) {
-  if (!qv) return;
+void ItemListKey(int32_t key, int32_t qualifiers) {
+  if (!qv || UndoRedoKey(key, qualifiers)) return;
+  UndoScope step;
   QVListItem* active = qv->object_list.active_item;
   QVObject* obj = active ? active->object : nullptr;
   if (!obj) return;

@@ -8,6 +8,7 @@
 #include "core/refresh_request.h"
 #include "host/scene_import.h"
 #include "model/selection.h"
+#include "model/undo_history.h"
 #include "modules/dispatch.h"
 #include "modules/mode_selector.h"
 #include "panel/key_array.h"
@@ -293,6 +294,8 @@ bool MotionKey(QVObject* obj, int32_t key, int32_t modifiers) {
 
 void WorldKey(HostPanelServices*, QVWorkspace* workspace, int32_t key, int32_t modifiers) {
   if (!workspace || workspace != qv) return;
+  if (UndoRedoKey(key, modifiers)) return;
+  UndoScope step;
   worldKeyRecord.key = key;
   worldKeyRecord.modifier = modifiers;
   QVObject* obj = ActiveObject();

@@ -28,6 +28,7 @@
 #include "model/objects.h"
 #include "model/path_length.h"
 #include "model/selection.h"
+#include "model/undo_history.h"
 #include "modules/binding.h"
 #include "modules/dispatch.h"
 #include "modules/file_requester.h"
@@ -220,6 +221,9 @@ const std::vector<Typed>& TypedFunctions() {
       QV_TYPED(PerformObjectCopy, QVPerformObjectCopyFunc),
       QV_TYPED(DeleteQVObject, QVDeleteQVObjectFunc),
       QV_TYPED(FreeObjectMem, QVFreeObjectMemFunc),
+      QV_TYPED(Undo, QVUndoFunc),
+      QV_TYPED(Redo, QVRedoFunc),
+      QV_TYPED(PushUndoStep, QVPushUndoStepFunc),
   };
   return typed;
 }
