@@ -129,7 +129,7 @@ bool UndoHistory::Step(std::deque<UndoSnapshot>* from, std::deque<UndoSnapshot>*
   from->pop_back();
   bytes_ -= target.size;
   UndoSnapshot now;
-  if (!Take(&now) || !RestoreSnapshot(target)) {
+  if (!Take(&now) || !RestoreSnapshot(target, now)) {
     // The workspace is as it was; the step stays where it was.
     bytes_ += target.size;
     from->push_back(std::move(target));

@@ -1,19 +1,25 @@
 #include "model/undo_snapshot.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 #include "core/globals.h"
 #include "core/refresh_request.h"
 #include "host/handler_nodes.h"
 #include "model/hierarchy_walk.h"
+#include "model/object_list.h"
 #include "model/selection.h"
+#include "modules/dispatch.h"
 #include "panel/key_selection.h"
 #include "side_file_workspace.h"
+#include "tovarin/events.h"
+#include "tovarin/module.h"
 #include "tovarin/motion.h"
 
 using standard_mode::SideChannel;
@@ -22,9 +28,9 @@ using standard_mode::SideObject;
 using standard_mode::SideScene;
 
 UndoSnapshot::UndoSnapshot(UndoSnapshot&& other) noexcept
-    : data(other.data), size(other.size), scene_size(other.scene_size) {
+    : data(other.data), size(other.size), scene_size(other.scene_size), table(other.table) {
   other.data = nullptr;
-  other.size = other.scene_size = 0;
+  other.size = other.scene_size = other.table = 0;
 }
 
 UndoSnapshot& UndoSnapshot::operator=(UndoSnapshot&& other) noexcept {
@@ -33,8 +39,9 @@ UndoSnapshot& UndoSnapshot::operator=(UndoSnapshot&& other) noexcept {
     data = other.data;
     size = other.size;
     scene_size = other.scene_size;
+    table = other.table;
     other.data = nullptr;
-    other.size = other.scene_size = 0;
+    other.size = other.scene_size = other.table = 0;
   }
   return *this;
 }
@@ -45,25 +52,36 @@ UndoSnapshot::~UndoSnapshot() {
 
 namespace {
 
-// Appends plain values and strings in the machine's own byte order: a snapshot never leaves
-// the process that took it.
+// Appends plain values and texts in the machine's own byte order (a snapshot never leaves the
+// process that took it) to a buffer that only grows, so that its capacity is reused.
 class Writer {
  public:
   explicit Writer(std::vector<uint8_t>* out) : out_(out) {}
+  void Bytes(const void* data, size_t size) {
+    if (size == 0) return;
+    if (at_ + size > out_->size()) out_->resize(std::max(out_->size() * 2, at_ + size + 4096));
+    std::memcpy(out_->data() + at_, data, size);
+    at_ += size;
+  }
   template <typename T>
   void Put(const T& value) {
     static_assert(std::is_trivially_copyable_v<T>);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
-    out_->insert(out_->end(), bytes, bytes + sizeof(T));
+    Bytes(&value, sizeof(T));
   }
-  void Put(const std::string& text) {
-    Put(static_cast<uint32_t>(text.size()));
-    out_->insert(out_->end(), text.begin(), text.end());
+  // A text of at most `limit` bytes, cut at its first NUL (null: empty).
+  void Text(const char* text, size_t limit) {
+    const size_t size = text ? strnlen(text, limit) : 0;
+    Put(static_cast<uint32_t>(size));
+    Bytes(text, size);
   }
-  size_t size() const { return out_->size(); }
+  size_t at() const { return at_; }
+  void PatchCount(size_t where, uint32_t count) {
+    std::memcpy(out_->data() + where, &count, sizeof count);
+  }
 
  private:
   std::vector<uint8_t>* out_;
+  size_t at_ = 0;
 };
 
 // Reads back what Writer wrote; reading past the end gives zeros and marks the reader failed.
@@ -105,89 +123,76 @@ class Reader {
   bool failed_ = false;
 };
 
-// The scene's records, each in a fixed order; both directions go through this one function so
-// they cannot drift apart. The current frame and each motion's active channel and key belong to
-// the extras (they change without an edit).
-template <typename Io, typename Scene>
-void SceneRecords(Io&& io, Scene& scene) {
-  auto pairs = [&io](auto& list) {
-    uint32_t count = static_cast<uint32_t>(list.size());
-    io(count);
-    list.resize(count);
+// How one object's records are read back: in the order, and with the widths, that the encoder
+// below writes them straight from the workspace. The current frame and each motion's active
+// channel and key are extras (they change without an edit).
+void ReadRecords(Reader& r, SideObject& o) {
+  auto pairs = [&r](std::vector<std::pair<int32_t, int32_t>>& list) {
+    list.resize(r.Next<uint32_t>() & 0xFFFFFu);
     for (auto& [a, b] : list) {
-      io(a);
-      io(b);
+      r.Get(&a);
+      r.Get(&b);
     }
   };
-  io(scene.in);
-  io(scene.out);
-  io(scene.fps);
-  uint32_t count = static_cast<uint32_t>(scene.objects.size());
-  io(count);
-  scene.objects.resize(count);
-  for (SideObject& o : scene.objects) {
-    io(o.number);
-    io(o.name);
-    io(o.type);
-    io(o.subtype);
-    io(o.parent);
-    io(o.item);
-    io(o.file);
-    io(o.appearance);
-    io(o.list_flags);
-    io(o.eval_flags);
-    io(o.display);
-    io(o.handler);
-    io(o.effect);
-    io(o.active_camera);
-    io(o.linked);
-    pairs(o.links);
-    pairs(o.dependents);
-    uint32_t sources = static_cast<uint32_t>(o.sources.size());
-    io(sources);
-    o.sources.resize(sources);
-    for (int32_t& s : o.sources) io(s);
-    io(o.enabled);
-    io(o.hidden);
-    io(o.toggles);
-    io(o.options);
-    io(o.ends);
-    io(o.reference);
-    io(o.offset);
-    for (std::string& name : o.channel_names) io(name);
-    io(o.ik_enabled);
-    io(o.ik_mode);
-    io(o.limit_mask);
-    io(o.chain_stop);
-    io(o.bend_flip);
-    io(o.bend_weight);
-    io(o.bend_word);
-    io(o.goal);
-    io(o.limit_min);
-    io(o.limit_max);
-    io(o.stiffness);
-    uint32_t keys = static_cast<uint32_t>(o.keys.size());
-    io(keys);
-    o.keys.resize(keys);
-    for (SideKey& k : o.keys) {
-      io(k.time);
-      io(k.channel_mask);
-      io(k.label);
-      io(k.other);
-      for (SideChannel& c : k.channels) {
-        io(c.value);
-        io(c.tension);
-        io(c.continuity);
-        io(c.bias);
-        io(c.flags);
-        io(c.value_in);
-        io(c.value_out);
-        io(c.time_in);
-        io(c.time_out);
-        io(c.ease_in);
-        io(c.ease_out);
-      }
-    }
+  r.Get(&o.number);
+  r.Get(&o.name);
+  r.Get(&o.type);
+  r.Get(&o.subtype);
+  r.Get(&o.parent);
+  r.Get(&o.item);
+  r.Get(&o.file);
+  r.Get(&o.appearance);
+  r.Get(&o.list_flags);
+  r.Get(&o.eval_flags);
+  r.Get(&o.display);
+  r.Get(&o.handler);
+  r.Get(&o.effect);
+  r.Get(&o.active_camera);
+  r.Get(&o.linked);
+  pairs(o.links);
+  pairs(o.dependents);
+  o.sources.resize(r.Next<uint32_t>() & 0xFFFFFu);
+  for (int32_t& s : o.sources) r.Get(&s);
+  r.Get(&o.enabled);
+  r.Get(&o.hidden);
+  r.Get(&o.toggles);
+  r.Get(&o.options);
+  r.Get(&o.ends);
+  r.Get(&o.reference);
+  r.Get(&o.offset);
+  for (std::string& name : o.channel_names) r.Get(&name);
+  r.Get(&o.ik_enabled);
+  r.Get(&o.ik_mode);
+  r.Get(&o.limit_mask);
+  r.Get(&o.chain_stop);
+  r.Get(&o.bend_flip);
+  r.Get(&o.bend_weight);
+  r.Get(&o.bend_word);
+  r.Get(&o.goal);
+  r.Get(&o.limit_min);
+  r.Get(&o.limit_max);
+  r.Get(&o.stiffness);
+  const auto keys = r.Next<uint32_t>();
+  if (r.failed()) return;
+  o.keys.resize(keys);
+  for (SideKey& k : o.keys) {
+    r.Get(&k.time);
+    r.Get(&k.channel_mask);
+    r.Get(&k.label);
+    r.Get(&k.other);
+    // Field by field, each over the twelve channels, as the key record keeps them.
+    for (SideChannel& c : k.channels) r.Get(&c.value);
+    for (SideChannel& c : k.channels) r.Get(&c.tension);
+    for (SideChannel& c : k.channels) r.Get(&c.continuity);
+    for (SideChannel& c : k.channels) r.Get(&c.bias);
+    for (SideChannel& c : k.channels) r.Get(&c.flags);
+    for (SideChannel& c : k.channels) r.Get(&c.value_in);
+    for (SideChannel& c : k.channels) r.Get(&c.value_out);
+    for (SideChannel& c : k.channels) r.Get(&c.time_in);
+    for (SideChannel& c : k.channels) r.Get(&c.time_out);
+    for (SideChannel& c : k.channels) r.Get(&c.ease_in);
+    for (SideChannel& c : k.channels) r.Get(&c.ease_out);
+    if (r.failed()) return;
   }
 }
 
@@ -196,6 +201,158 @@ void ForEachObject(F&& visit) {
   for (QVObject* o = qv->root; o; o = NextInHierarchy(o, true)) visit(o);
   for (QVObject* o = qv->items; o; o = o->next_sibling) visit(o);
 }
+
+// The side file's reading of a motion's active channel and key.
+int32_t ActiveChannel(const QVMotion& m) {
+  return m.active_channel >= 0 && m.active_channel < QV_CHANNELS ? m.active_channel : 0;
+}
+int32_t ActiveKey(const QVMotion& m) {
+  return m.active_key >= 0 && m.active_key < m.key_count ? m.active_key : 0;
+}
+
+// Writes the workspace's scene as the side file takes it (ReadRecords reads it back), numbering
+// the objects 1..N in hierarchy order (items last) as the side file does, and noting where each
+// object starts.
+class Encoder {
+ public:
+  Encoder(Writer* w, std::vector<uint64_t>* starts) : w_(*w), starts_(*starts) {}
+
+  void Scene() {
+    int32_t next = 0;
+    ForEachObject([&](QVObject* o) {
+      numbers_[o] = ++next;
+      o->object_number = static_cast<uint32_t>(next);
+    });
+    w_.Put(iIn);
+    w_.Put(iOut);
+    w_.Put(dFPS);
+    w_.Put(static_cast<uint32_t>(next));
+    starts_.clear();
+    ForEachObject([&](QVObject* o) {
+      starts_.push_back(w_.at());
+      Object(o);
+    });
+  }
+
+ private:
+  int32_t Number(const QVObject* o) const {
+    auto found = o ? numbers_.find(o) : numbers_.end();
+    return found == numbers_.end() ? 0 : found->second;
+  }
+
+  // A count followed by the entries `write` makes; `write` returns how many it wrote.
+  template <typename F>
+  void Counted(F&& write) {
+    const size_t where = w_.at();
+    w_.Put(uint32_t{0});
+    w_.PatchCount(where, write());
+  }
+
+  void Object(const QVObject* obj) {
+    const bool item = obj->type == QV_TYPE_ITEM;
+    w_.Put(Number(obj));
+    w_.Text(obj->name, standard_mode::kMaxNameLength);
+    w_.Put(static_cast<int32_t>(obj->type));
+    w_.Put(static_cast<int32_t>(obj->subtype));
+    w_.Put(item ? int32_t{0} : Number(obj->parent));
+    w_.Put(item);
+    w_.Text(obj->source_file, standard_mode::kMaxPathLength);
+    w_.Put(static_cast<uint8_t>(obj->appearance));
+    w_.Put(static_cast<uint8_t>(obj->list_flags));
+    w_.Put(static_cast<uint8_t>(obj->eval_flags & QV_EVAL_LOCKED));
+    w_.Bytes(obj->display, standard_mode::kDisplayBytes);
+    const QVModuleAttachment* modules = obj->modules;
+    w_.Text(modules && modules->handler ? modules->handler->name : nullptr, QV_MODULE_NAME_SIZE);
+    w_.Text(modules && modules->effect ? modules->effect->name : nullptr, QV_MODULE_NAME_SIZE);
+    w_.Put(obj == qv->active_camera && obj->type == QV_TYPE_CAMERA);
+    w_.Put(Number(obj->linked_object));
+    Counted([&] {
+      uint32_t n = 0;
+      for (const QVListItem* l = obj->links; l; l = l->next) {
+        if (!Number(l->object)) continue;
+        w_.Put(Number(l->object));
+        w_.Put(static_cast<int32_t>(l->value));
+        ++n;
+      }
+      return n;
+    });
+    Counted([&] {
+      uint32_t n = 0;
+      for (const QVListItem* d = obj->dependents; d; d = d->next) {
+        if (!Number(d->ref_object)) continue;
+        w_.Put(Number(d->ref_object));
+        w_.Put(static_cast<int32_t>(d->kind));
+        ++n;
+      }
+      return n;
+    });
+    Counted([&] {
+      uint32_t n = 0;
+      for (const QVListItem* s = modules ? modules->effect_sources : nullptr; s; s = s->next) {
+        if (!Number(s->object)) continue;
+        w_.Put(Number(s->object));
+        ++n;
+      }
+      return n;
+    });
+    Motion(obj->motion);
+  }
+
+  void Motion(const QVMotion& m) {
+    w_.Put(static_cast<uint32_t>(m.enabled_channels));
+    w_.Put(static_cast<uint32_t>(m.hidden_channels));
+    w_.Put(static_cast<uint32_t>(m.channel_toggles));
+    w_.Put(static_cast<uint32_t>(m.motion_options));
+    for (int c = 0; c < QV_CHANNELS; ++c) {
+      const int16_t end = m.end_behaviour[c];
+      w_.Put(static_cast<int16_t>(end >= 0 && end <= 6 ? end : 1));
+    }
+    w_.Bytes(m.reference, sizeof m.reference);
+    w_.Bytes(m.channel_offset, sizeof m.channel_offset);
+    for (int c = 0; c < QV_CHANNELS; ++c) w_.Text(m.channel_name[c], QV_CHANNEL_NAME_SIZE - 1);
+    w_.Put(static_cast<uint32_t>(m.ik_enabled));
+    w_.Put(static_cast<uint8_t>(m.ik_mode));
+    w_.Put(static_cast<uint32_t>(m.limit_mask));
+    w_.Put(static_cast<int16_t>(m.chain_stop));
+    w_.Put(static_cast<int16_t>(m.bend_flip));
+    w_.Put(static_cast<float>(m.bend_weight));
+    w_.Put(static_cast<uint32_t>(m.bend_word));
+    w_.Put(Number(m.goal));
+    w_.Bytes(m.limit_min, sizeof m.limit_min);
+    w_.Bytes(m.limit_max, sizeof m.limit_max);
+    w_.Bytes(m.stiffness, sizeof m.stiffness);
+    const int32_t count = m.keys && m.key_count > 0 ? m.key_count : 0;
+    w_.Put(static_cast<uint32_t>(count));
+    for (int32_t i = 0; i < count; ++i) Key(m.keys[i]);
+  }
+
+  void Key(const QVKey& k) {
+    static_assert(sizeof k.value == 12 * sizeof(double) && sizeof k.tension == 12 * sizeof(float));
+    w_.Put(k.time);
+    w_.Put(static_cast<uint32_t>(k.channel_mask & QV_ALL_CHANNELS));
+    w_.Text(k.label, QV_KEY_LABEL_SIZE - 1);
+    w_.Bytes(k.other, sizeof k.other);
+    w_.Bytes(k.value, sizeof k.value);
+    w_.Bytes(k.tension, sizeof k.tension);
+    w_.Bytes(k.continuity, sizeof k.continuity);
+    w_.Bytes(k.bias, sizeof k.bias);
+    uint16_t flags[QV_CHANNELS];
+    for (int c = 0; c < QV_CHANNELS; ++c) {
+      flags[c] = static_cast<uint16_t>(k.flags[c] & (QV_KEY_LINEAR | QV_KEY_STEPPED));
+    }
+    w_.Bytes(flags, sizeof flags);
+    w_.Bytes(k.value_in, sizeof k.value_in);
+    w_.Bytes(k.value_out, sizeof k.value_out);
+    w_.Bytes(k.time_in, sizeof k.time_in);
+    w_.Bytes(k.time_out, sizeof k.time_out);
+    w_.Bytes(k.ease_in, sizeof k.ease_in);
+    w_.Bytes(k.ease_out, sizeof k.ease_out);
+  }
+
+  Writer& w_;
+  std::vector<uint64_t>& starts_;
+  std::unordered_map<const QVObject*, int32_t> numbers_;
+};
 
 // The active row: the active object's own row (-1) or one of its channel rows (0..11).
 int32_t ActiveRowChannel(const QVObject* obj, const QVListItem* row) {
@@ -214,23 +371,23 @@ uint16_t SelectedChannels(const QVMotion& m, int32_t key) {
   return mask;
 }
 
-// The extras, in the objects' order of the scene part (CaptureScene has just numbered them).
-void WriteExtras(Writer& w, const SideScene& scene) {
+// The extras, object by object in the scene's order (the encoder has just numbered them).
+void WriteExtras(Writer& w) {
   w.Put(iCurrent);
   w.Put(dAnim_Clock);
   QVListItem* active_row = qv->object_list.active_item;
   QVObject* active = active_row ? active_row->object : nullptr;
   w.Put(active ? static_cast<int32_t>(active->object_number) : int32_t{0});
   w.Put(ActiveRowChannel(active, active_row));
-  size_t i = 0;
   ForEachObject([&](QVObject* obj) {
     const QVMotion& m = obj->motion;
-    const SideObject& o = scene.objects[i++];
-    w.Put(o.active_channel);
-    w.Put(o.active_key);
+    w.Put(ActiveChannel(m));
+    w.Put(ActiveKey(m));
     w.Put(static_cast<uint8_t>(obj->list_item && obj->list_item->selected));
     uint32_t selected = 0;
-    for (int32_t k = 0; k < m.key_count; ++k) selected += SelectedChannels(m, k) != 0;
+    for (int32_t k = 0; k < m.key_count && m.selected_keys > 0; ++k) {
+      selected += SelectedChannels(m, k) != 0;
+    }
     w.Put(selected);
     for (int32_t k = 0; k < m.key_count && selected > 0; ++k) {
       const uint16_t mask = SelectedChannels(m, k);
@@ -255,6 +412,8 @@ struct KeySelection {
 };
 
 struct ObjectExtras {
+  int32_t active_channel = 0;
+  int32_t active_key = 0;
   uint8_t selected = 0;
   std::vector<KeySelection> keys;
 };
@@ -268,20 +427,40 @@ struct Extras {
   std::vector<std::pair<const QVObjectNode*, int32_t>> nodes;
 };
 
-bool ReadExtras(Reader& r, SideScene* scene, Extras* extras) {
+size_t ObjectCount(const UndoSnapshot& s) {
+  return (s.size - s.table) / sizeof(uint64_t);
+}
+
+size_t ObjectStart(const UndoSnapshot& s, size_t i) {
+  uint64_t start = 0;
+  std::memcpy(&start, s.data + s.table + i * sizeof start, sizeof start);
+  return static_cast<size_t>(start);
+}
+
+size_t ObjectEnd(const UndoSnapshot& s, size_t i) {
+  return i + 1 < ObjectCount(s) ? ObjectStart(s, i + 1) : s.scene_size;
+}
+
+bool ReadObject(const UndoSnapshot& s, size_t i, SideObject* o) {
+  const size_t start = ObjectStart(s, i);
+  Reader r(s.data + start, ObjectEnd(s, i) - start);
+  ReadRecords(r, *o);
+  return !r.failed();
+}
+
+bool ReadExtras(const UndoSnapshot& s, Extras* extras) {
+  Reader r(s.data + s.scene_size, s.table - s.scene_size);
   r.Get(&extras->current);
   r.Get(&extras->clock);
   r.Get(&extras->active);
   r.Get(&extras->active_channel_row);
-  extras->objects.resize(scene->objects.size());
-  for (size_t i = 0; i < scene->objects.size(); ++i) {
-    SideObject& o = scene->objects[i];
-    ObjectExtras& e = extras->objects[i];
-    r.Get(&o.active_channel);
-    r.Get(&o.active_key);
+  extras->objects.resize(ObjectCount(s));
+  for (ObjectExtras& e : extras->objects) {
+    r.Get(&e.active_channel);
+    r.Get(&e.active_key);
     r.Get(&e.selected);
     const auto count = r.Next<uint32_t>();
-    if (r.failed() || count > o.keys.size()) return false;
+    if (r.failed() || count > s.size) return false;
     e.keys.resize(count);
     for (KeySelection& k : e.keys) {
       r.Get(&k.key);
@@ -293,32 +472,40 @@ bool ReadExtras(Reader& r, SideScene* scene, Extras* extras) {
     auto* node = r.Next<QVObjectNode*>();
     extras->nodes.emplace_back(node, r.Next<int32_t>());
   }
-  scene->current = extras->current;
   return !r.failed();
 }
 
-void PutExtrasBack(const Extras& extras) {
+std::unordered_map<uint32_t, QVObject*> ObjectsByNumber() {
   std::unordered_map<uint32_t, QVObject*> by_number;
   ForEachObject([&](QVObject* obj) { by_number[obj->object_number] = obj; });
-  auto find = [&](int32_t number) -> QVObject* {
-    auto found = by_number.find(static_cast<uint32_t>(number));
-    return found == by_number.end() ? nullptr : found->second;
-  };
-  iNum_Selected_Keys = 0;  // every object is new: the counts start again
+  return by_number;
+}
+
+QVObject* Numbered(const std::unordered_map<uint32_t, QVObject*>& by_number, int32_t number) {
+  auto found = by_number.find(static_cast<uint32_t>(number));
+  return found == by_number.end() ? nullptr : found->second;
+}
+
+void PutExtrasBack(const Extras& extras) {
+  const auto by_number = ObjectsByNumber();
+  iNum_Selected_Keys = 0;  // every selection was cleared before the restore
   for (size_t i = 0; i < extras.objects.size(); ++i) {
-    QVObject* obj = find(static_cast<int32_t>(i + 1));
+    QVObject* obj = Numbered(by_number, static_cast<int32_t>(i + 1));
     if (!obj) continue;
     const ObjectExtras& e = extras.objects[i];
+    QVMotion& m = obj->motion;
+    m.active_channel = e.active_channel;
+    m.active_key = e.active_key;
     if (obj->list_item) obj->list_item->selected = e.selected;
     for (const KeySelection& k : e.keys) {
       for (int32_t c = 0; c < QV_CHANNELS; ++c) {
-        if (k.mask & (1u << c)) SelectKey(&obj->motion, k.key, c);
+        if (k.mask & (1u << c)) SelectKey(&m, k.key, c);
       }
     }
   }
   for (QVObjectNode* n = sObject_Nodes.next; n; n = n->next) {
     for (const auto& [node, number] : extras.nodes) {
-      if (node == n) n->object = find(number);
+      if (node == n) n->object = Numbered(by_number, number);
     }
   }
   iCurrent = extras.current;
@@ -326,7 +513,7 @@ void PutExtrasBack(const Extras& extras) {
 }
 
 void PutActiveRowBack(const Extras& extras) {
-  QVObject* active = extras.active ? standard_mode::FindObjectByNumber(qv, extras.active) : nullptr;
+  QVObject* active = extras.active ? Numbered(ObjectsByNumber(), extras.active) : nullptr;
   QVList& list = qv->object_list;
   list.active_item = active ? active->list_item : nullptr;
   const int32_t c = extras.active_channel_row;
@@ -336,24 +523,73 @@ void PutActiveRowBack(const Extras& extras) {
   CreateSelectionLists();
 }
 
+// The fields that name an object and tie it to others: an object keeps its record on a restore
+// only when none of them changed.
+bool SameIdentity(const SideObject& a, const SideObject& b) {
+  return a.number == b.number && a.name == b.name && a.type == b.type && a.parent == b.parent &&
+         a.item == b.item && a.file == b.file && a.handler == b.handler && a.effect == b.effect &&
+         a.active_camera == b.active_camera && a.linked == b.linked && a.links == b.links &&
+         a.dependents == b.dependents && a.sources == b.sources;
+}
+
+bool SameBytes(const UndoSnapshot& a, size_t i, const UndoSnapshot& b) {
+  const size_t start_a = ObjectStart(a, i), start_b = ObjectStart(b, i);
+  const size_t size = ObjectEnd(a, i) - start_a;
+  return size == ObjectEnd(b, i) - start_b &&
+         std::memcmp(a.data + start_a, b.data + start_b, size) == 0;
+}
+
+struct Header {
+  int32_t in = 0, out = 0;
+  double fps = 0;
+};
+
+Header ReadHeader(const UndoSnapshot& s) {
+  Reader r(s.data, s.scene_size);
+  Header h;
+  r.Get(&h.in);
+  r.Get(&h.out);
+  r.Get(&h.fps);
+  return h;
+}
+
+// The objects whose records changed, each with the snapshot's records and its place; false when
+// the two scenes differ in more than records an object can take in place.
+bool ChangedInPlace(const UndoSnapshot& target, const UndoSnapshot& now,
+                    std::vector<std::pair<SideObject, size_t>>* changed) {
+  const size_t count = ObjectCount(target);
+  if (count != ObjectCount(now)) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (SameBytes(target, i, now)) continue;
+    SideObject was, will;
+    if (!ReadObject(now, i, &was) || !ReadObject(target, i, &will) || !SameIdentity(was, will)) {
+      return false;
+    }
+    changed->emplace_back(std::move(will), i);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool TakeSnapshot(SnapshotAllocate allocate, std::vector<uint8_t>* scratch, UndoSnapshot* out) {
   if (!qv) return false;
   try {
-    SideScene scene = standard_mode::CaptureScene(qv);
-    scratch->clear();
     Writer w(scratch);
-    SceneRecords([&w](auto& value) { w.Put(value); }, scene);
-    const size_t scene_size = w.size();
-    WriteExtras(w, scene);
-    auto* data = static_cast<uint8_t*>(allocate(scratch->size()));
+    std::vector<uint64_t> starts;
+    Encoder(&w, &starts).Scene();
+    const size_t scene_size = w.at();
+    WriteExtras(w);
+    const size_t table = w.at();
+    w.Bytes(starts.data(), starts.size() * sizeof(uint64_t));
+    auto* data = static_cast<uint8_t*>(allocate(w.at()));
     if (!data) return false;
-    std::memcpy(data, scratch->data(), scratch->size());
+    std::memcpy(data, scratch->data(), w.at());
     UndoSnapshot taken;
     taken.data = data;
-    taken.size = scratch->size();
+    taken.size = w.at();
     taken.scene_size = scene_size;
+    taken.table = table;
     *out = std::move(taken);
     return true;
   } catch (const std::bad_alloc&) {
@@ -365,21 +601,68 @@ bool SameScene(const UndoSnapshot& a, const UndoSnapshot& b) {
   return a.scene_size == b.scene_size && std::memcmp(a.data, b.data, a.scene_size) == 0;
 }
 
-bool RestoreSnapshot(const UndoSnapshot& snapshot) {
-  if (!qv || !snapshot.data) return false;
-  SideScene scene;
-  Extras extras;
+bool DecodeScene(const UndoSnapshot& snapshot, SideScene* scene) {
+  if (!snapshot.data) return false;
   try {
-    Reader r(snapshot.data, snapshot.size);
-    SceneRecords([&r](auto& value) { r.Get(&value); }, scene);
-    if (!ReadExtras(r, &scene, &extras)) return false;
+    const Header h = ReadHeader(snapshot);
+    scene->in = h.in;
+    scene->out = h.out;
+    scene->fps = h.fps;
+    scene->objects.resize(ObjectCount(snapshot));
+    Extras extras;
+    if (!ReadExtras(snapshot, &extras)) return false;
+    scene->current = extras.current;
+    for (size_t i = 0; i < scene->objects.size(); ++i) {
+      SideObject& o = scene->objects[i];
+      if (!ReadObject(snapshot, i, &o)) return false;
+      o.active_channel = extras.objects[i].active_channel;
+      o.active_key = extras.objects[i].active_key;
+    }
+    return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
-  std::vector<std::string> missing;
-  standard_mode::ApplyScene(qv, scene, "", &missing);
+}
+
+bool RestoreSnapshot(const UndoSnapshot& snapshot, const UndoSnapshot& now) {
+  if (!qv || !snapshot.data || !now.data) return false;
+  Extras extras;
+  std::vector<std::pair<SideObject, size_t>> changed;
+  SideScene scene;
+  bool in_place = false;
+  try {
+    if (!ReadExtras(snapshot, &extras)) return false;
+    in_place = ChangedInPlace(snapshot, now, &changed);
+    if (!in_place && !DecodeScene(snapshot, &scene)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  DeselectAllObjectsKeys();
+  if (in_place) {
+    NotifyModes(nullptr, nullptr, QV_CATEGORY_SESSION, QV_SESSION_OBJECTS_FREEING);
+    ReleaseObjectList();  // channel rows of the motions taken over go with their motions
+    const auto by_number = ObjectsByNumber();
+    std::vector<std::pair<const SideObject*, QVObject*>> targets;
+    for (auto& [o, i] : changed) {
+      o.active_channel = extras.objects[i].active_channel;
+      o.active_key = extras.objects[i].active_key;
+      if (QVObject* obj = Numbered(by_number, static_cast<int32_t>(i + 1))) {
+        targets.emplace_back(&o, obj);
+      }
+    }
+    standard_mode::PutObjectRecords(qv, targets);
+    const Header h = ReadHeader(snapshot);
+    iIn = h.in;
+    iOut = h.out;
+    dFPS = h.fps;
+    NotifyModes(nullptr, nullptr, QV_CATEGORY_SESSION, QV_SESSION_OBJECTS_FREED);
+  } else {
+    std::vector<std::string> missing;
+    standard_mode::ApplyScene(qv, scene, "", &missing);
+  }
   PutExtrasBack(extras);
-  UpdateQVInterface(kRefreshCreateList | kRefreshEvaluate | kRefreshFields | kRefreshRedraw);
+  UpdateQVInterface(kRefreshCreateList | kRefreshEndEffectors | kRefreshEvaluate | kRefreshFields |
+                    kRefreshRedraw);
   PutActiveRowBack(extras);
   UpdateQVInterface(kRefreshRedraw);
   return true;

@@ -14,7 +14,8 @@ using SnapshotAllocate = void* (*)(size_t size);
 struct UndoSnapshot {
   uint8_t* data = nullptr;  // from the allocate function, freed with free()
   size_t size = 0;
-  size_t scene_size = 0;  // the first scene_size bytes are the scene; the rest the extras
+  size_t scene_size = 0;  // the first scene_size bytes are the scene; the extras follow
+  size_t table = 0;       // where the table of each object's first scene byte starts (last)
 
   UndoSnapshot() = default;
   UndoSnapshot(const UndoSnapshot&) = delete;
@@ -32,7 +33,16 @@ bool TakeSnapshot(SnapshotAllocate allocate, std::vector<uint8_t>* scratch, Undo
 // True when the two snapshots hold the same scene (the extras may differ).
 bool SameScene(const UndoSnapshot& a, const UndoSnapshot& b);
 
-// Replaces the workspace scene by the snapshot's and puts the extras back. Modules hear the
-// scene cleared as on a side-file load. False (the workspace untouched) when memory ran out
-// before the old scene went.
-bool RestoreSnapshot(const UndoSnapshot& snapshot);
+// The snapshot's scene as the side file's records (false when memory ran out).
+namespace standard_mode {
+struct SideScene;
+}
+bool DecodeScene(const UndoSnapshot& snapshot, standard_mode::SideScene* scene);
+
+// Puts the snapshot's scene and extras in place of the workspace's, which `now` (taken just
+// before) shows. When both hold the same objects in the same hierarchy, with the same names,
+// types, files, modules and references, only the objects whose records differ take the
+// snapshot's records, in place; otherwise the whole scene is built again from the records, as a
+// side-file load does. Either way modules hear the scene's objects freed and made again, as on a
+// side-file load. False (the workspace untouched) when memory ran out before anything changed.
+bool RestoreSnapshot(const UndoSnapshot& snapshot, const UndoSnapshot& now);

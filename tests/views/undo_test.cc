@@ -15,6 +15,7 @@
 #include "core/session_state.h"
 #include "hostapi/services.h"
 #include "model/create_object.h"
+#include "model/dependents.h"
 #include "model/hierarchy_walk.h"
 #include "model/interactive_delete.h"
 #include "model/motion.h"
@@ -261,6 +262,41 @@ TEST_F(UndoTest, UndoingEveryEditGivesBackEachSideFileAndRedoingGivesTheLast) {
     EXPECT_EQ(Redo(), 1);
     undoHistory.Clear();
   }
+}
+
+// The snapshot is written straight from the workspace; read back, it must be the side file's
+// records exactly, every kind of record included.
+TEST_F(UndoTest, ASnapshotHoldsExactlyTheSideFileRecords) {
+  std::vector<QVObject*> all = Objects();
+  QVObject* item = CreateQVObject("marker", QV_TYPE_ITEM, nullptr);
+  ASSERT_NE(item, nullptr);
+  QVMotion& m = all[1]->motion;
+  m.goal = all[4];
+  m.ik_enabled = 1;
+  m.limit_min[2] = -0.75f;
+  m.end_behaviour[3] = 2;
+  m.channel_offset[5] = 0.125;
+  std::strcpy(m.channel_name[0], "reach");
+  std::strcpy(m.keys[1].label, "up");
+  m.keys[1].flags[4] = QV_KEY_LINEAR | 0x100;  // a mark of the moment is not a record
+  m.keys[2].flags[5] = QV_KEY_STEPPED;
+  m.keys[2].channel_mask = 0x5;
+  all[2]->eval_flags |= QV_EVAL_LOCKED;
+  all[2]->appearance = 3;
+  all[3]->display[7] = 9;
+  AddEffectLink(all[0], all[4], 7);
+  AddDependent(all[4], all[2], 0, 0);
+  all[0]->linked_object = all[3];
+  std::vector<uint8_t> scratch;
+  UndoSnapshot snapshot;
+  ASSERT_TRUE(TakeSnapshot([](size_t n) { return std::malloc(n); }, &scratch, &snapshot));
+  standard_mode::SideScene decoded;
+  ASSERT_TRUE(DecodeScene(snapshot, &decoded));
+  const std::string text = SideText();
+  for (const char* part : {"\"up\"", "\"reach\"", "link ", "dependent ", "linked "}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(standard_mode::FormatSideFile(decoded), text);
 }
 
 TEST_F(UndoTest, ADragOfTwoHundredMouseMovesIsOneStep) {
