@@ -26,6 +26,8 @@
 #include "model/undo_history.h"
 #include "model/workspace.h"
 #include "panel/key_array.h"
+#include "panel/key_clipboard.h"
+#include "panel/key_commands.h"
 #include "panel/key_selection.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -198,7 +200,7 @@ class UndoTest : public ::testing::Test {
     dAnim_Clock = iCurrent;
     QVObject* active = Active();
     *before = SideText();
-    switch (random() % 9) {
+    switch (random() % 11) {
       case 0:
         GraphKey(nullptr, qv, kEnter, 0);
         break;
@@ -228,6 +230,12 @@ class UndoTest : public ::testing::Test {
         dAnim_Clock = iCurrent;
         *before = SideText();
         DragInWorld(1 + static_cast<int>(random() % 20), random);
+        break;
+      case 9:
+        WorldKey(nullptr, qv, kEnter, 0);  // a key at the current frame, from the world view
+        break;
+      case 10:  // the panel's key commands: cut or paste the keys within the in/out range
+        RunKeyCommand(random() % 2 ? kCutKeysCommand : kPasteKeysCommand, 2, kEditWholeKeys);
         break;
     }
   }
