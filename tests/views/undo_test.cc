@@ -13,6 +13,7 @@
 
 #include "core/globals.h"
 #include "core/session_state.h"
+#include "host/handler_nodes.h"
 #include "hostapi/services.h"
 #include "model/create_object.h"
 #include "model/dependents.h"
@@ -32,6 +33,8 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "side_file_format.h"
+#include "tovarin/events.h"
+#include "tovarin/module.h"
 #include "side_file_workspace.h"
 #include "views/gl_fixture.h"
 #include "views/glyphs.h"
@@ -177,13 +180,23 @@ class UndoTest : public ::testing::Test {
     WorldMouse(world, kLeft, x, y);
   }
 
+  // Panel coordinates of column x' and row `row` of the item list.
+  static int32_t ListX(int32_t column) { return qv->list_area.x + 14 + column; }
+  static int32_t ListY(int32_t row) {
+    return qv->list_area.y + 6 + 15 * (row - item_list::FirstRow(&qv->object_list)) + 7;
+  }
+
+  // Item list: a click with `button` (a press code) on column x' of the object's row.
+  void ClickRow(QVObject* obj, int32_t column, int32_t button) {
+    if (!obj->list_item) return;
+    ItemListMouse(button, ListX(column), ListY(obj->list_item->row));
+    ItemListMouse(button & 0x7F, ListX(column), ListY(obj->list_item->row));
+  }
+
   // Item list: drags the row of `dragged` onto the row of `target` (past the hold time).
   void DropOnto(QVObject* dragged, QVObject* target) {
-    QVList& list = qv->object_list;
-    auto px = [](int32_t column) { return qv->list_area.x + 14 + column; };
-    auto py = [&list](int32_t row) {
-      return qv->list_area.y + 6 + 15 * (row - item_list::FirstRow(&list)) + 7;
-    };
+    auto px = ListX;
+    auto py = ListY;
     if (!dragged->list_item || !target->list_item) return;
     ItemListMouse(kLeftPress, px(60), py(dragged->list_item->row));
     now += 600;
@@ -200,7 +213,7 @@ class UndoTest : public ::testing::Test {
     dAnim_Clock = iCurrent;
     QVObject* active = Active();
     *before = SideText();
-    switch (random() % 11) {
+    switch (random() % 12) {
       case 0:
         GraphKey(nullptr, qv, kEnter, 0);
         break;
@@ -236,6 +249,9 @@ class UndoTest : public ::testing::Test {
         break;
       case 10:  // the panel's key commands: cut or paste the keys within the in/out range
         RunKeyCommand(random() % 2 ? kCutKeysCommand : kPasteKeysCommand, 2, kEditWholeKeys);
+        break;
+      case 11:  // the appearance column steps, the lock column toggles
+        ClickRow(active, random() % 2 ? 20 : 37, random() % 2 ? kLeftPress : kRightPress);
         break;
     }
   }
@@ -393,6 +409,43 @@ TEST_F(UndoTest, UndoPutsBackTheSelectionAndTheActiveObject) {
   EXPECT_EQ(iNum_Selected_Keys, 2);
   ASSERT_NE(sSelected_Objects.next, nullptr);
   EXPECT_EQ(sSelected_Objects.next->object, again);
+}
+
+std::vector<uint32_t> heard;
+int32_t Hear(void*, QVObject*, int32_t category, uint32_t flag) {
+  if (category == QV_CATEGORY_SESSION) heard.push_back(flag);
+  return 0;
+}
+
+// Whether the objects are taken over in place (a key edit) or made again (a copy), modules hear
+// the scene's objects freed and made, and host items keep following their objects.
+TEST_F(UndoTest, ModulesHearAnUndoAsALoadAndHostItemsFollowTheirObjects) {
+  QVMode mode{};
+  mode.notify = Hear;
+  mode.event_masks[QV_CATEGORY_SESSION] = 0xFFFFFFFFu;
+  qv->mode_list.next = &mode;
+  QVObjectNode node{};
+  node.object = Objects()[3];  // d
+  AppendNode(&node);
+  for (bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "copy" : "key edit");
+    ChangeObject(Objects()[1]);
+    if (copy) {
+      PerformObjectCopy(0, 0, 0);
+    } else {
+      iCurrent = 35;
+      GraphKey(nullptr, qv, kEnter, 0);
+    }
+    heard.clear();
+    ASSERT_EQ(Undo(), 0);
+    const std::vector<uint32_t> load{QV_SESSION_OBJECTS_FREEING, QV_SESSION_OBJECTS_FREED};
+    EXPECT_EQ(heard, load);
+    ASSERT_NE(node.object, nullptr);
+    EXPECT_EQ(node.object, Objects()[3]);
+    EXPECT_STREQ(node.object->name, "d");
+  }
+  UnlinkNode(&node);
+  qv->mode_list.next = nullptr;
 }
 
 TEST_F(UndoTest, AModuleEditJoinsTheHistoryThroughPushUndoStep) {
