@@ -41,15 +41,14 @@ double Ms(double from, double to) {
 void BM_UndoStep(benchmark::State& state) {
   if (AllocateWorkspace() != 0) std::abort();
   BuildChainRig(static_cast<int>(state.range(0)), 1u, true);
-  std::vector<uint8_t> scratch;
   UndoSnapshot before, now;
   double take = 0, restore = 0, restore_all = 0;
   auto take_now = [&] {
-    if (!TakeSnapshot(Allocate, &scratch, &now)) std::abort();
+    if (!TakeSnapshot(Allocate, before.size, &now)) std::abort();
   };
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    if (!TakeSnapshot(Allocate, &scratch, &before)) state.SkipWithError("no snapshot");
+    if (!TakeSnapshot(Allocate, before.size, &before)) state.SkipWithError("no snapshot");
     const auto t1 = Clock::now();
     qv->root->motion.keys[1].value[0] += 1.0;  // one edit, as a drag leaves it
     state.PauseTiming();

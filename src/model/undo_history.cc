@@ -51,13 +51,12 @@ void UndoHistory::Trim() {
 
 bool UndoHistory::Take(UndoSnapshot* out) {
   SnapshotAllocate allocate = allocate_ ? allocate_ : Malloc;
-  while (!TakeSnapshot(allocate, &scratch_, out)) {
-    if (undo_.empty() && redo_.empty()) {
-      scratch_ = std::vector<uint8_t>();  // give the scratch space back too
-      return false;
-    }
+  // Room for a little more than the last snapshot, so that the block seldom has to grow.
+  while (!TakeSnapshot(allocate, last_size_ + last_size_ / 8, out)) {
+    if (undo_.empty() && redo_.empty()) return false;
     DropOldest();
   }
+  last_size_ = out->size;
   return true;
 }
 

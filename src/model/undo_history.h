@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <vector>
 
 #include "model/undo_snapshot.h"
 #include "tovarin/types.h"
@@ -57,7 +56,7 @@ class UndoHistory {
 
   UndoLimits limits_;
   SnapshotAllocate allocate_ = nullptr;
-  std::vector<uint8_t> scratch_;
+  size_t last_size_ = 0;                  // of the last snapshot taken
   std::deque<UndoSnapshot> undo_, redo_;  // oldest first
   UndoSnapshot pending_;                  // the before-state of the open step
   bool pending_taken_ = false;

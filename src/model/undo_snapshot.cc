@@ -1,6 +1,7 @@
 #include "model/undo_snapshot.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -53,14 +54,21 @@ UndoSnapshot::~UndoSnapshot() {
 namespace {
 
 // Appends plain values and texts in the machine's own byte order (a snapshot never leaves the
-// process that took it) to a buffer that only grows, so that its capacity is reused.
+// process that took it) straight into the snapshot's own block, which grows by doubling and is
+// cut to size at the end. A block that cannot be had throws std::bad_alloc.
 class Writer {
  public:
-  explicit Writer(std::vector<uint8_t>* out) : out_(out) {}
+  Writer(SnapshotAllocate allocate, size_t expected) : allocate_(allocate) {
+    Grow(std::max<size_t>(expected, 4096));
+  }
+  ~Writer() { std::free(data_); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
   void Bytes(const void* data, size_t size) {
     if (size == 0) return;
-    if (at_ + size > out_->size()) out_->resize(std::max(out_->size() * 2, at_ + size + 4096));
-    std::memcpy(out_->data() + at_, data, size);
+    if (at_ + size > capacity_) Grow(std::max(capacity_ * 2, at_ + size));
+    std::memcpy(data_ + at_, data, size);
     at_ += size;
   }
   template <typename T>
@@ -75,12 +83,28 @@ class Writer {
     Bytes(text, size);
   }
   size_t at() const { return at_; }
-  void PatchCount(size_t where, uint32_t count) {
-    std::memcpy(out_->data() + where, &count, sizeof count);
+  uint8_t* At(size_t where) { return data_ + where; }
+  // The block, cut to the bytes written; the writer lets go of it.
+  uint8_t* Release() {
+    auto* cut = static_cast<uint8_t*>(std::realloc(data_, at_ ? at_ : 1));
+    uint8_t* block = cut ? cut : data_;
+    data_ = nullptr;
+    return block;
   }
 
  private:
-  std::vector<uint8_t>* out_;
+  void Grow(size_t capacity) {
+    auto* grown = static_cast<uint8_t*>(allocate_(capacity));
+    if (!grown) throw std::bad_alloc();
+    if (at_) std::memcpy(grown, data_, at_);
+    std::free(data_);
+    data_ = grown;
+    capacity_ = capacity;
+  }
+
+  SnapshotAllocate allocate_;
+  uint8_t* data_ = nullptr;
+  size_t capacity_ = 0;
   size_t at_ = 0;
 };
 
@@ -245,7 +269,8 @@ class Encoder {
   void Counted(F&& write) {
     const size_t where = w_.at();
     w_.Put(uint32_t{0});
-    w_.PatchCount(where, write());
+    const uint32_t count = write();
+    std::memcpy(w_.At(where), &count, sizeof count);
   }
 
   void Object(const QVObject* obj) {
@@ -326,27 +351,27 @@ class Encoder {
     for (int32_t i = 0; i < count; ++i) Key(m.keys[i]);
   }
 
+  // The channel fields lie one after the other in the key record, in the order ReadRecords
+  // takes them: one copy, then the flags cut to the two that are records.
+  static constexpr size_t kChannelFields =
+      offsetof(QVKey, ease_out) + sizeof(QVKey::ease_out) - offsetof(QVKey, value);
+  static_assert(offsetof(QVKey, tension) == offsetof(QVKey, value) + 12 * sizeof(double) &&
+                offsetof(QVKey, flags) == offsetof(QVKey, bias) + 12 * sizeof(float) &&
+                offsetof(QVKey, value_in) == offsetof(QVKey, flags) + 12 * sizeof(uint16_t) &&
+                kChannelFields == 12 * (sizeof(double) + 9 * sizeof(float) + sizeof(uint16_t)));
+
   void Key(const QVKey& k) {
-    static_assert(sizeof k.value == 12 * sizeof(double) && sizeof k.tension == 12 * sizeof(float));
     w_.Put(k.time);
     w_.Put(static_cast<uint32_t>(k.channel_mask & QV_ALL_CHANNELS));
     w_.Text(k.label, QV_KEY_LABEL_SIZE - 1);
     w_.Bytes(k.other, sizeof k.other);
-    w_.Bytes(k.value, sizeof k.value);
-    w_.Bytes(k.tension, sizeof k.tension);
-    w_.Bytes(k.continuity, sizeof k.continuity);
-    w_.Bytes(k.bias, sizeof k.bias);
-    uint16_t flags[QV_CHANNELS];
+    const size_t fields = w_.at();
+    w_.Bytes(k.value, kChannelFields);
+    uint8_t* flags = w_.At(fields + offsetof(QVKey, flags) - offsetof(QVKey, value));
     for (int c = 0; c < QV_CHANNELS; ++c) {
-      flags[c] = static_cast<uint16_t>(k.flags[c] & (QV_KEY_LINEAR | QV_KEY_STEPPED));
+      const auto kept = static_cast<uint16_t>(k.flags[c] & (QV_KEY_LINEAR | QV_KEY_STEPPED));
+      std::memcpy(flags + c * sizeof kept, &kept, sizeof kept);
     }
-    w_.Bytes(flags, sizeof flags);
-    w_.Bytes(k.value_in, sizeof k.value_in);
-    w_.Bytes(k.value_out, sizeof k.value_out);
-    w_.Bytes(k.time_in, sizeof k.time_in);
-    w_.Bytes(k.time_out, sizeof k.time_out);
-    w_.Bytes(k.ease_in, sizeof k.ease_in);
-    w_.Bytes(k.ease_out, sizeof k.ease_out);
   }
 
   Writer& w_;
@@ -572,24 +597,21 @@ bool ChangedInPlace(const UndoSnapshot& target, const UndoSnapshot& now,
 
 }  // namespace
 
-bool TakeSnapshot(SnapshotAllocate allocate, std::vector<uint8_t>* scratch, UndoSnapshot* out) {
+bool TakeSnapshot(SnapshotAllocate allocate, size_t expected, UndoSnapshot* out) {
   if (!qv) return false;
   try {
-    Writer w(scratch);
+    Writer w(allocate, expected);
     std::vector<uint64_t> starts;
     Encoder(&w, &starts).Scene();
     const size_t scene_size = w.at();
     WriteExtras(w);
     const size_t table = w.at();
     w.Bytes(starts.data(), starts.size() * sizeof(uint64_t));
-    auto* data = static_cast<uint8_t*>(allocate(w.at()));
-    if (!data) return false;
-    std::memcpy(data, scratch->data(), w.at());
     UndoSnapshot taken;
-    taken.data = data;
     taken.size = w.at();
     taken.scene_size = scene_size;
     taken.table = table;
+    taken.data = w.Release();
     *out = std::move(taken);
     return true;
   } catch (const std::bad_alloc&) {

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 // Where a snapshot's bytes come from; null on failure. Tests hand in one that fails.
 using SnapshotAllocate = void* (*)(size_t size);
@@ -25,10 +24,10 @@ struct UndoSnapshot {
   ~UndoSnapshot();
 };
 
-// Takes the workspace's snapshot into `out`, encoding through `scratch` (kept by the caller so
-// its capacity is reused). False when memory ran out (std::bad_alloc or a failed allocate);
-// the workspace is unchanged either way.
-bool TakeSnapshot(SnapshotAllocate allocate, std::vector<uint8_t>* scratch, UndoSnapshot* out);
+// Takes the workspace's snapshot into `out`, its block from `allocate` (`expected`: the size to
+// start with, such as the last snapshot's). False when memory ran out; the workspace is
+// unchanged either way.
+bool TakeSnapshot(SnapshotAllocate allocate, size_t expected, UndoSnapshot* out);
 
 // True when the two snapshots hold the same scene (the extras may differ).
 bool SameScene(const UndoSnapshot& a, const UndoSnapshot& b);

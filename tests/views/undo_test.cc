@@ -311,9 +311,8 @@ TEST_F(UndoTest, ASnapshotHoldsExactlyTheSideFileRecords) {
   AddEffectLink(all[0], all[4], 7);
   AddDependent(all[4], all[2], 0, 0);
   all[0]->linked_object = all[3];
-  std::vector<uint8_t> scratch;
   UndoSnapshot snapshot;
-  ASSERT_TRUE(TakeSnapshot([](size_t n) { return std::malloc(n); }, &scratch, &snapshot));
+  ASSERT_TRUE(TakeSnapshot([](size_t n) { return std::malloc(n); }, 0, &snapshot));
   standard_mode::SideScene decoded;
   ASSERT_TRUE(DecodeScene(snapshot, &decoded));
   const std::string text = SideText();
