@@ -659,7 +659,10 @@ bool RestoreSnapshot(const UndoSnapshot& snapshot, const UndoSnapshot& now) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  DeselectAllObjectsKeys();
+  // Every key selection goes; the snapshot's comes back with the extras.
+  ForEachObject([](QVObject* obj) {
+    if (obj->motion.selected_keys > 0) DeselectAllKeys(&obj->motion);
+  });
   if (in_place) {
     NotifyModes(nullptr, nullptr, QV_CATEGORY_SESSION, QV_SESSION_OBJECTS_FREEING);
     ReleaseObjectList();  // channel rows of the motions taken over go with their motions
