@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "core/globals.h"
+#include "core/host_services.h"
 #include "core/refresh_request.h"
 
 UndoHistory undoHistory;
@@ -128,7 +130,17 @@ bool UndoHistory::Step(std::deque<UndoSnapshot>* from, std::deque<UndoSnapshot>*
   from->pop_back();
   bytes_ -= target.size;
   UndoSnapshot now;
-  if (!Take(&now) || !RestoreSnapshot(target, now)) {
+  bool restored = false;
+  try {
+    restored = Take(&now) && RestoreSnapshot(target, now);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out while the scene was being rebuilt: the workspace as it was before stays
+    // one step away.
+    Keep(to, std::move(now));
+    ShowOutOfMemory();
+    return false;
+  }
+  if (!restored) {
     // The workspace is as it was; the step stays where it was.
     bytes_ += target.size;
     from->push_back(std::move(target));
