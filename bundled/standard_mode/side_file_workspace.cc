@@ -279,7 +279,47 @@ QVObject* MakeObject(QVWorkspace* ws, const Calls& calls, const SideObject& o, Q
   return obj;
 }
 
+// What an object made from `o`, or one already standing for it, takes from its records:
+// appearance, flags and display, and the whole motion (its goal excepted: that needs the other
+// objects). `keys` is scratch space.
+void PutRecords(const Calls& calls, const SideObject& o, QVObject* obj, std::vector<QVKey>* keys) {
+  obj->subtype = o.subtype;
+  obj->appearance = o.appearance;
+  obj->list_flags = o.list_flags;
+  obj->eval_flags =
+      static_cast<uint8_t>((obj->eval_flags & ~QV_EVAL_LOCKED) | (o.eval_flags & QV_EVAL_LOCKED));
+  std::memcpy(obj->display, o.display.data(), kDisplayBytes);
+
+  QVMotion source;
+  std::memset(&source, 0, sizeof source);
+  calls.defaults(&source);
+  RestoreMotion(o, &source, keys);
+  if (calls.copy_motion(&obj->motion, &source) == 0) {
+    calls.hotspots(&obj->motion);
+    calls.update_keys(&obj->motion);
+  }
+}
+
 }  // namespace
+
+bool PutObjectRecords(QVWorkspace* ws,
+                      const std::vector<std::pair<const SideObject*, QVObject*>>& objects) {
+  const Calls calls(ws);
+  if (!calls.complete()) return false;
+  std::unordered_map<uint32_t, QVObject*> numbered;
+  for (const auto& [o, obj] : objects) {
+    if (o->goal && numbered.empty()) {
+      ForEachObject(ws, [&numbered](QVObject* each) { numbered[each->object_number] = each; });
+    }
+  }
+  std::vector<QVKey> keys;
+  for (const auto& [o, obj] : objects) {
+    PutRecords(calls, *o, obj, &keys);
+    auto goal = o->goal ? numbered.find(static_cast<uint32_t>(o->goal)) : numbered.end();
+    obj->motion.goal = goal == numbered.end() ? nullptr : goal->second;
+  }
+  return true;
+}
 
 SideScene CaptureScene(QVWorkspace* ws) {
   SideScene scene;
@@ -370,21 +410,7 @@ void ApplyScene(QVWorkspace* ws, const SideScene& scene, const std::string& fold
     if (!obj) continue;  // the user has been told why
     made[o.number] = obj;
     obj->object_number = static_cast<uint32_t>(o.number);
-    obj->subtype = o.subtype;
-    obj->appearance = o.appearance;
-    obj->list_flags = o.list_flags;
-    obj->eval_flags =
-        static_cast<uint8_t>((obj->eval_flags & ~QV_EVAL_LOCKED) | (o.eval_flags & QV_EVAL_LOCKED));
-    std::memcpy(obj->display, o.display.data(), kDisplayBytes);
-
-    QVMotion source;
-    std::memset(&source, 0, sizeof source);
-    calls.defaults(&source);
-    RestoreMotion(o, &source, &keys);
-    if (calls.copy_motion(&obj->motion, &source) == 0) {
-      calls.hotspots(&obj->motion);
-      calls.update_keys(&obj->motion);
-    }
+    PutRecords(calls, o, obj, &keys);
 
     // A null standing in for an object file that did not load keeps its handler "Null".
     const bool stand_in = HasGeometryFile(o) && obj->type == QV_TYPE_NULL;

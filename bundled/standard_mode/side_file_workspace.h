@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "side_file_format.h"
@@ -21,6 +22,13 @@ SideScene CaptureScene(QVWorkspace* workspace);
 // give nulls; their paths are added to `missing`.
 void ApplyScene(QVWorkspace* workspace, const SideScene& scene, const std::string& folder,
                 std::vector<std::string>* missing);
+
+// Puts the records of each SideObject that an existing object can take in place (appearance,
+// flags, display, the whole motion and its goal) into its object, without making the object
+// again. The objects must carry the numbers of the scene the records come from. False when the
+// workspace lacks a function this needs (nothing is changed).
+bool PutObjectRecords(QVWorkspace* workspace,
+                      const std::vector<std::pair<const SideObject*, QVObject*>>& objects);
 
 // The object of the hierarchy or item list whose first field is `number`, or null.
 QVObject* FindObjectByNumber(QVWorkspace* workspace, int32_t number);

@@ -465,6 +465,15 @@ typedef int32_t (*QVGetLWObjectsFunc)(QVObject* after);
  * value keeps the active camera as a fresh default camera, the only object left. */
 typedef void (*QVFreeLWObjectsFunc)(QVObject* holder, int32_t full);
 
+/* The undo history. Undo() takes the workspace back one edit and Redo() forward again; each
+ * returns 0 when it did, 1 when there was no step (the status text says so) or memory ran out.
+ * Modules hear the scene replaced as on a side-file load. PushUndoStep() keeps the workspace as
+ * it is now as one step; call it before a module's own edit so that the edit can be undone
+ * (inside an edit the workspace already keeps, it joins that step); 0 on success. */
+typedef int32_t (*QVUndoFunc)(void);
+typedef int32_t (*QVRedoFunc)(void);
+typedef int32_t (*QVPushUndoStepFunc)(void);
+
 /* The module system's functions: their types are declared with the records they act on
  * (tovarin/functions.h, tovarin/dispatch.h, tovarin/instance.h) under the same names, e.g.
  * QVGetFunctionFunc, QVNotifyModesFunc, QVSetObjectHandlerFunc. Functions sharing a shape: */

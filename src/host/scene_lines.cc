@@ -7,6 +7,7 @@
 #include "core/host_services.h"
 #include "core/refresh_request.h"
 #include "host/handler_nodes.h"
+#include "model/undo_history.h"
 #include "tovarin/object.h"
 
 namespace {
@@ -68,6 +69,7 @@ void LoadSideFile(const char* path, int32_t length) {
   const int32_t history = iLoad_History;
   iLoad_History = 0;
   handlers.scene_load(resolved.c_str(), handlers.load_started, 0);
+  undoHistory.Clear();  // the steps belong to the scene that was replaced
   handlers.side_file_loaded = 1;
   handlers.load_started = 1;
   iLoad_History = history;

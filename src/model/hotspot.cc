@@ -4,6 +4,7 @@
 
 #include "model/alloc.h"
 #include "core/host_services.h"
+#include "views/hotspot_holders.h"
 
 QVHotSpot* AllocHotSpots(int count, uint32_t kind, int32_t index) {
   auto* spots = static_cast<QVHotSpot*>(QVCalloc(static_cast<size_t>(count), sizeof(QVHotSpot)));
@@ -21,6 +22,7 @@ QVHotSpot* AllocHotSpots(int count, uint32_t kind, int32_t index) {
 
 void FreeHotSpots(QVHotSpot* spots, int count) {
   if (!spots) return;
+  ForgetHotSpots(spots, count);
   for (int i = 0; i < count; ++i) {
     std::free(spots[i].buffers[0]);
     std::free(spots[i].buffers[1]);

@@ -7,6 +7,7 @@
 #include "hostapi/services.h"
 #include "model/object_delete.h"
 #include "model/selection.h"
+#include "model/undo_history.h"
 #include "modules/dispatch.h"
 #include "tovarin/events.h"
 #include "tovarin/object.h"
@@ -89,6 +90,7 @@ void DeleteOne(QVObject* obj, bool with_descendants) {
 void DeleteObjectsAsked(QVListItem* item) {
   if (!qv || !item || !item->object || qv->current_list != &qv->object_list) return;
   QVObject* obj = item->object;
+  UndoScope step;  // every object the command deletes goes in one step
   if (IsActiveCamera(obj)) {
     ShowError("You can't delete the active camera.");
     return;

@@ -24,6 +24,7 @@
 #include "model/naming.h"
 #include "model/objects.h"
 #include "model/selection.h"
+#include "model/undo_history.h"
 #include "modules/binding.h"
 #include "modules/dispatch.h"
 #include "tovarin/events.h"
@@ -409,6 +410,7 @@ QVObject* MirrorQVObjectHierarchy(QVObject* parent, QVObject* after, QVObject* f
 
 void PerformObjectCopy(int32_t hierarchy, int32_t mirror, uint32_t mask) noexcept {
   if (!qv) return;
+  UndoScope step;  // the whole batch is one undo step
   try {
     BatchCopy(hierarchy != 0, mirror != 0, mask).Run();
   } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 #include "model/naming.h"
 #include "model/objects.h"
 #include "model/path_length.h"
+#include "model/undo_history.h"
 #include "core/registry.h"
 
 std::span<const RegistryRow> ModelRegistryRows() {
@@ -30,6 +31,9 @@ std::span<const RegistryRow> ModelRegistryRows() {
       QV_FUNCTION_ROW(MotionLengthToFrame), QV_FUNCTION_ROW(CopyMotion),
       QV_FUNCTION_ROW(RecordKey),           QV_FUNCTION_ROW(RecordChannel),
       QV_FUNCTION_ROW(ClickHotSpot),
+
+      QV_FUNCTION_ROW(Undo),                QV_FUNCTION_ROW(Redo),
+      QV_FUNCTION_ROW(PushUndoStep),
   };
   return rows;
 }

@@ -7,6 +7,7 @@
 #include "hostapi/module.h"
 #include "host/scene_clear.h"
 #include "model/named_lists.h"
+#include "model/undo_history.h"
 #include "modules/dispatch.h"
 #include "modules/loader.h"
 #include "core/globals.h"
@@ -55,6 +56,7 @@ int AllocateWorkspace() {
 
 void FreeWorkspace() {
   if (!qv) return;
+  undoHistory.Clear();
   ClearScene(1);
   ClearNamedLists();  // what the scene clear leaves: copy, delete and save batches ...
   UnloadModules(qv);

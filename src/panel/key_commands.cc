@@ -8,6 +8,7 @@
 #include "panel/key_array.h"
 #include "panel/key_clipboard.h"
 #include "panel/key_selection.h"
+#include "model/undo_history.h"
 #include "views/view_window.h"
 
 namespace {
@@ -121,6 +122,7 @@ void RunKeyCommand(PanelKeyCommand command, int32_t scope, int32_t mode) {
   QVObject* object = ActiveKeyObject();
   const bool known = command >= kCreateKeysCommand && command <= kDeleteKeysCommand;
   if (!object || !known) return;
+  UndoScope step;
   editMode = (mode == kEditWholeKeys || mode == kEditOtherChannels) ? mode : kEditActiveChannel;
   ProcessModes(nullptr, object, kPanelCategory, kCommandEvents[command]);
   if (Perform(command, scope, object->motion, editMode)) {

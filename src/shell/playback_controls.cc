@@ -11,6 +11,7 @@
 #include "core/host_services.h"
 #include "core/refresh_request.h"
 #include "core/session_state.h"
+#include "model/undo_history.h"
 #include "modules/dispatch.h"
 #include "panel/main_panel.h"
 #include "panel/panel_layout.h"
@@ -293,6 +294,7 @@ void WritePlaybackFields() {
 }
 
 void InFieldEvent(HostControl* control, void*) {
+  UndoScope step;
   int32_t frame = 0;
   if (!ReadFrame(control, "In", &frame)) {
     ShowFrame(kInField, iIn);
@@ -314,6 +316,7 @@ void InFieldEvent(HostControl* control, void*) {
 }
 
 void OutFieldEvent(HostControl* control, void*) {
+  UndoScope step;
   int32_t frame = 0;
   if (!ReadFrame(control, "Out", &frame)) {
     ShowFrame(kOutField, iOut);
@@ -337,6 +340,7 @@ void OutFieldEvent(HostControl* control, void*) {
 // One decimal, rounded; anything not above 0 (NaN included) is 1.0, anything above the limit
 // the limit.
 void FpsFieldEvent(HostControl* control, void*) {
+  UndoScope step;
   char text[40];
   ReadText(control, text);
   double fps = 0.0;

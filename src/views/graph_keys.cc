@@ -7,6 +7,7 @@
 #include "core/refresh_request.h"
 #include "model/motion.h"
 #include "model/selection.h"
+#include "model/undo_history.h"
 #include "modules/dispatch.h"
 #include "modules/mode_selector.h"
 #include "panel/key_array.h"
@@ -119,6 +120,8 @@ ViewRecord* GraphViewRecord() {
 }  // namespace
 
 void GraphKey(HostPanelServices*, QVWorkspace*, int32_t virtual_key, int32_t modifiers) {
+  if (UndoRedoKey(virtual_key, modifiers)) return;
+  UndoScope step;
   QVObject* object = GraphObject();
   QVKeyRecord record{virtual_key, modifiers};
   if (NotifyObject(&record, object, 6, 0x10000000) ||

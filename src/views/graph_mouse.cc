@@ -11,6 +11,7 @@
 #include "model/motion.h"
 #include "model/named_lists.h"
 #include "model/selection.h"
+#include "model/undo_history.h"
 #include "modules/dispatch.h"
 #include "panel/key_array.h"
 #include "panel/key_selection.h"
@@ -442,6 +443,8 @@ void GraphMouse(ViewRecord* view, int32_t code, int32_t x, int32_t y) {
   QVObject* object = GraphObject();
   ViewGraphState& g = view->state.graph;
   if (code & kPress) {
+    // The whole drag, press to release, is one undo step.
+    undoHistory.OpenDrag();
     EndScrub();  // a scrub never outlives its drag
     graphState.drag_target = nullptr;
     graphState.key_drag = false;
@@ -461,6 +464,9 @@ void GraphMouse(ViewRecord* view, int32_t code, int32_t x, int32_t y) {
     return;
   }
   view->mouse.release = {x, y};
+  struct CloseAtReturn {
+    ~CloseAtReturn() { undoHistory.CloseDrag(); }
+  } close_step;
   if (view->captured) {
     view->captured = 0;
     UpdateQVInterface(0xC000);

@@ -4,6 +4,7 @@
 #include "model/hierarchy_walk.h"
 #include "model/object_copy.h"
 #include "model/selection.h"
+#include "model/undo_history.h"
 #include "modules/dispatch.h"
 #include "tovarin/events.h"
 #include "tovarin/object.h"
@@ -33,7 +34,8 @@ void CollapseAllChannelRows() {
 }  // namespace
 
 void ItemListKey(int32_t key, int32_t qualifiers) {
-  if (!qv) return;
+  if (!qv || UndoRedoKey(key, qualifiers)) return;
+  UndoScope step;
   QVListItem* active = qv->object_list.active_item;
   QVObject* obj = active ? active->object : nullptr;
   if (!obj) return;

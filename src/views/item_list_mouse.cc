@@ -12,6 +12,7 @@
 #include "model/named_lists.h"
 #include "model/object_list.h"
 #include "model/selection.h"
+#include "model/undo_history.h"
 #include "modules/dispatch.h"
 #include "platform/clock.h"
 #include "tovarin/events.h"
@@ -473,9 +474,11 @@ void ItemListMouse(int32_t code, int32_t x, int32_t y) {
   if (!view) return;
   const Point p = ToList(view, CurrentList(), x, y);
   if (code & 0x80) {
+    undoHistory.OpenDrag();  // a re-parenting drag or a toggle, press to release, is one step
     Press(p, code);
   } else {
     Release(p);
+    undoHistory.CloseDrag();
   }
 }
 

@@ -10,6 +10,7 @@
 #include "model/interactive_delete.h"
 #include "model/object_copy.h"
 #include "model/selection.h"
+#include "model/undo_history.h"
 #include "modules/dispatch.h"
 #include "modules/mode_selector.h"
 #include "panel/key_array.h"
@@ -300,6 +301,8 @@ bool MotionKey(QVObject* obj, int32_t key, int32_t modifiers) {
 
 void WorldKey(HostPanelServices*, QVWorkspace* workspace, int32_t key, int32_t modifiers) {
   if (!workspace || workspace != qv) return;
+  if (UndoRedoKey(key, modifiers)) return;
+  UndoScope step;
   worldKeyRecord.key = key;
   worldKeyRecord.modifier = modifiers;
   QVObject* obj = ActiveObject();

@@ -13,6 +13,7 @@
 #include "model/motion.h"
 #include "model/named_lists.h"
 #include "model/selection.h"
+#include "model/undo_history.h"
 #include "modules/dispatch.h"
 #include "panel/key_array.h"
 #include "views/navigation_state.h"
@@ -252,9 +253,11 @@ ViewElement* PickElement(ViewRecord* view, int32_t x, int32_t y) {
 void WorldMouse(ViewRecord* view, int32_t code, int32_t x, int32_t y) {
   if (!view || !qv) return;
   if (code & 0x80) {
+    undoHistory.OpenDrag();  // the whole drag, press to release, is one step
     Press(view, code, x, y);
   } else {
     Release(view, x, y);
+    undoHistory.CloseDrag();
   }
 }
 

@@ -17,6 +17,7 @@
 #include "anim/update_flags.h"
 #include "export/export_gltf.h"
 #include "model/create_object.h"
+#include "model/undo_history.h"
 #include "model/dependents.h"
 #include "model/hierarchy.h"
 #include "model/hotspot.h"
@@ -228,6 +229,9 @@ const std::vector<Typed>& TypedFunctions() {
       QV_TYPED(FreeObjectMem, QVFreeObjectMemFunc),
       QV_TYPED(ExportGLTF, QVExportGLTFFunc),
       QV_TYPED(ExportGLTFOptions, QVExportGLTFOptionsFunc),
+      QV_TYPED(Undo, QVUndoFunc),
+      QV_TYPED(Redo, QVRedoFunc),
+      QV_TYPED(PushUndoStep, QVPushUndoStepFunc),
   };
   return typed;
 }
