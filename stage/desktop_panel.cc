@@ -27,8 +27,14 @@ extern char** environ;
 namespace stage {
 namespace {
 
+// The qualifier bits of the keys held: 1 Shift, 2 Ctrl, 4 Alt.
+int32_t Qualifiers() {
+  int state = Fl::event_state();
+  return ((state & FL_SHIFT) ? 1 : 0) | ((state & FL_CTRL) ? 2 : 0) | ((state & FL_ALT) ? 4 : 0);
+}
+
 // The panel's mouse code for the FLTK button of the current event.
-int32_t MouseCode() {
+int32_t Button() {
   switch (Fl::event_button()) {
     case FL_RIGHT_MOUSE:
       return HOST_MOUSE_RIGHT;
@@ -37,6 +43,11 @@ int32_t MouseCode() {
     default:
       return HOST_MOUSE_LEFT;
   }
+}
+
+// The button with the qualifier bits held with it.
+int32_t MouseCode() {
+  return Button() | Qualifiers();
 }
 
 // The key code the panel's key callbacks receive: the character for printable keys.
@@ -88,7 +99,7 @@ class PanelWindow final : public Fl_Double_Window {
       case FL_KEYDOWN:
       case FL_KEYUP:
         if (int32_t key = KeyCode()) {
-          panels_.PanelKey(panel_, key, event == FL_KEYUP);
+          panels_.PanelKey(panel_, key, event == FL_KEYUP, Qualifiers());
           return 1;
         }
         return 0;

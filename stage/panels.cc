@@ -629,8 +629,8 @@ void Panels::NativeWindow(Panel& panel, HostValue* value) {
 void Panels::Set(HostPanelID id, uint32_t tag, const HostValue* value) {
   Panel* p = Find(id);
   if (!p || !value) return;
-  if (tag == HOST_PAN_WINDOW) {
-    problems_.Add("panel \"" + p->title + "\": its window (tag 40) is read only");
+  if (tag == HOST_PAN_WINDOW || tag == HOST_PAN_QUALIFIERS) {
+    problems_.Add("panel \"" + p->title + "\": tag " + std::to_string(tag) + " is read only");
     return;
   }
   p->tags[tag] = StoreValue(*value);
@@ -784,18 +784,21 @@ bool Panels::Drag(Control& c, int32_t dx, int32_t dy, int32_t moves, std::string
 }
 
 void Panels::PanelMouse(Panel& panel, int32_t code, int32_t x, int32_t y) {
+  panel.tags[HOST_PAN_QUALIFIERS] = IntValue(code & 7);
   CallPanel(panel, HOST_PAN_MOUSEBUTTON, [&](HostCallback cb, void* data) {
     reinterpret_cast<HostPanelMouseFunc>(cb)(&panel, data, code, x, y);
   });
 }
 
 void Panels::PanelMouseMove(Panel& panel, int32_t code, int32_t x, int32_t y) {
+  panel.tags[HOST_PAN_QUALIFIERS] = IntValue(code & 7);
   CallPanel(panel, HOST_PAN_MOUSEMOVE, [&](HostCallback cb, void* data) {
     reinterpret_cast<HostPanelMouseFunc>(cb)(&panel, data, code, x, y);
   });
 }
 
-void Panels::PanelKey(Panel& panel, int32_t key, bool up) {
+void Panels::PanelKey(Panel& panel, int32_t key, bool up, int32_t qualifiers) {
+  panel.tags[HOST_PAN_QUALIFIERS] = IntValue(qualifiers & 7);
   CallPanel(panel, up ? HOST_PAN_KEYUPS : HOST_PAN_KEYS, [&](HostCallback cb, void* data) {
     reinterpret_cast<HostPanelKeyFunc>(cb)(&panel, data, key);
   });

@@ -150,7 +150,8 @@ class Panels {
   // The panel's own callbacks (tags 15, 16, 13, 21), in panel coordinates.
   void PanelMouse(Panel& panel, int32_t code, int32_t x, int32_t y);
   void PanelMouseMove(Panel& panel, int32_t code, int32_t x, int32_t y);
-  void PanelKey(Panel& panel, int32_t key, bool up);
+  // `qualifiers`: bits 1 Shift, 2 Ctrl, 4 Alt held with the key; the panel reads them as tag 22.
+  void PanelKey(Panel& panel, int32_t key, bool up, int32_t qualifiers = 0);
   // The panel takes a new size (the user resized its window): W and H follow and the panel's
   // draw callback redraws it.
   void Resize(Panel& panel, int32_t width, int32_t height);

@@ -45,6 +45,7 @@ typedef struct HostValue {
 #define HOST_PAN_MOUSEBUTTON 15   /* void (*)(HostPanelID, void* user_data, int32_t qualifiers, int32_t x, int32_t y) */
 #define HOST_PAN_MOUSEMOVE 16     /* as HOST_PAN_MOUSEBUTTON */
 #define HOST_PAN_KEYUPS 21        /* as HOST_PAN_KEYS */
+#define HOST_PAN_QUALIFIERS 22    /* int, read only: qualifier bits 1 Shift, 2 Ctrl, 4 Alt of the last input */
 #define HOST_PAN_WINDOW 40        /* pointer, read only: the panel's HostNativeWindow (hostapi/window.h) */
 
 typedef void (*HostPanelDrawFunc)(HostPanelID panel, void* user_data, int32_t mode);

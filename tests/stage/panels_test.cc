@@ -255,6 +255,19 @@ TEST_F(PanelsTest, UserInputReachesTheCallbacksWithTheValuesTheControlsHold) {
   pan_->get(panel, HOST_PAN_W, &w);
   EXPECT_EQ(w.int_value, 800);
   EXPECT_EQ(p.canvas.width(), 800);
+
+  // The qualifiers held with the last key or button are the panel's, read only.
+  HostValue q = Int(0);
+  panels.PanelKey(p, 'z', false, 2 | 1);
+  pan_->get(panel, HOST_PAN_QUALIFIERS, &q);
+  EXPECT_EQ(q.int_value, 3);
+  panels.PanelMouse(p, HOST_MOUSE_RIGHT | HOST_MOUSE_DOWN | 4, 1, 1);
+  pan_->get(panel, HOST_PAN_QUALIFIERS, &q);
+  EXPECT_EQ(q.int_value, 4);
+  HostValue forged = Int(7);
+  pan_->set(panel, HOST_PAN_QUALIFIERS, &forged);
+  pan_->get(panel, HOST_PAN_QUALIFIERS, &q);
+  EXPECT_EQ(q.int_value, 4);
   heard = nullptr;
 }
 
