@@ -14,10 +14,12 @@
 #include "modules/dispatch.h"
 #include "modules/mode_selector.h"
 #include "panel/key_array.h"
+#include "panel/key_clipboard.h"
 #include "panel/key_commands.h"
 #include "panel/main_panel.h"
 #include "shell/interface_configuration.h"
 #include "tovarin/events.h"
+#include "views/graph_state.h"
 #include "views/item_list_view.h"
 #include "views/navigation.h"
 #include "views/navigation_state.h"
@@ -145,28 +147,6 @@ void ResetPan(ViewWorldState& w) {
   }
 }
 
-// Centres the view once on the active object (the pan becomes its negated world position).
-void CentreOnce(ViewWorldState& w, QVObject* obj) {
-  double p[3];
-  GetWorldPos(obj, p);
-  switch (w.view_type) {
-    case QV_VIEW_PERSP:
-      for (int i = 0; i < 3; ++i) w.persp_centre[i] = -p[i];
-      break;
-    case QV_VIEW_FRONT:
-      w.ortho_pan[0] = -p[0], w.ortho_pan[1] = -p[1];
-      break;
-    case QV_VIEW_TOP:
-      w.ortho_pan[0] = -p[0], w.ortho_pan[2] = -p[2];
-      break;
-    case QV_VIEW_LEFT:
-      w.ortho_pan[1] = -p[1], w.ortho_pan[2] = -p[2];
-      break;
-    default:
-      break;
-  }
-}
-
 void GridText(const ViewWorldState& w) {
   std::snprintf(cInfo_Text, sizeof cInfo_Text, " Grid: %d X %d", 2 * w.grid_extent,
                 2 * w.grid_extent);
@@ -271,6 +251,9 @@ bool MotionKey(QVObject* obj, int32_t key, int32_t modifiers) {
       ChangeChannel(obj, next, 0x9400);
       return true;
     }
+    case 'C':  // the current values, all but the pivot, as one key at the current frame
+      CopyCurrentFrame(&m);
+      return true;
     case 'I':
       ToggleChannelInKey(obj, modifiers & kShift);
       return true;
@@ -312,6 +295,10 @@ void WorldKey(HostPanelServices*, QVWorkspace* workspace, int32_t key, int32_t m
     navigation.skip_next_key = 0;
     return;
   }
+  if (key == kVkSpace) {  // the panel's Current frame field takes the typing
+    ActivateFrameField();
+    return;
+  }
   if (key >= kVkF1 && key <= kVkF3) {  // the panel's layouts 2, 0 and 1
     SetInterfaceConfiguration(key == kVkF1 ? 2 : key == kVkF2 ? 0 : 1);
     return;
@@ -334,7 +321,7 @@ void WorldKey(HostPanelServices*, QVWorkspace* workspace, int32_t key, int32_t m
       if (shift) {
         ResetPan(w);
       } else if (obj) {
-        CentreOnce(w, obj);
+        CentreViewOn(w, obj);
       }
       UpdateQVInterface(0x9000);
       return;
@@ -406,35 +393,87 @@ void WorldKey(HostPanelServices*, QVWorkspace* workspace, int32_t key, int32_t m
   }
 }
 
-void WorldKeyUp(QVWorkspace* workspace, int32_t key) {
+void WorldKeyUp(HostPanelServices*, QVWorkspace* workspace, int32_t key, int32_t modifiers) {
   if (!workspace || workspace != qv) return;
   worldKeyRecord.key = key;
+  worldKeyRecord.modifier = modifiers;
   QVObject* obj = ActiveObject();
   if (obj && NotifyObject(&worldKeyRecord, obj, 3, 0x1000000)) return;
   NotifyModesEx(&worldKeyRecord, obj, 3, 0x1000000);
 }
 
+namespace {
+
 // Host key codes of the panel: F1-F3, the arrows (left, right, up, down) and the two that delete
 // the active object.
 constexpr int32_t kHostF1 = 0x1001, kHostLeft = 0x1010;
 constexpr int32_t kHostDelete = 0x1020, kHostDeleteToo = 0x1054;
+// Ctrl with Y or Z may arrive as its control character.
+constexpr int32_t kCtrlY = 0x19, kCtrlZ = 0x1A;
 
-void MainPanelKey(HostPanelID, void*, int32_t key) {
+// The qualifier bits (1 Shift, 2 Ctrl, 4 Alt) of the panel's last key.
+int32_t PanelQualifiers(HostPanelID panel) {
+  if (!QV_PAN || !QV_PAN->get) return 0;
+  HostValue value{};
+  value.type = HOST_VALUE_INT;
+  QV_PAN->get(panel ? panel : QV_PANID, HOST_PAN_QUALIFIERS, &value);
+  return value.type == HOST_VALUE_INT ? value.int_value & 7 : 0;
+}
+
+// Ctrl+Z and Ctrl+Y on the panel, typed in either case, undo and redo as in the panes.
+bool PanelUndoRedoKey(int32_t key, int32_t qualifiers) {
+  if (key == 'z' || key == kCtrlZ) key = 'Z';
+  if (key == 'y' || key == kCtrlY) key = 'Y';
+  return UndoRedoKey(key, qualifiers);
+}
+
+// The world key a panel key stands for and the modifiers it carries there: the qualifiers
+// unchanged, except that the arrows take Shift where the world table wants Ctrl. -1 for a key
+// the panel passes on to the active view.
+int32_t PanelWorldKey(int32_t key, int32_t qualifiers, int32_t* modifiers) {
+  *modifiers = qualifiers;
+  if (key >= kHostF1 && key <= kHostF1 + 2) return kVkF1 + (key - kHostF1);
+  if (key >= kHostLeft && key <= kHostLeft + 3) {
+    static constexpr int32_t kArrows[4] = {kVkLeft, kVkRight, kVkUp, kVkDown};
+    *modifiers = (qualifiers & kShift) ? kCtrl : 0;
+    return kArrows[key - kHostLeft];
+  }
+  if (key >= '0' && key <= '9') return key;
+  switch (key) {
+    case kVkTab:
+    case kVkReturn:
+    case kVkSpace:
+    case 'N':
+    case kVkBackquote:
+      return key;
+    case 'n':
+      return 'N';
+    case '\\':
+      return kVkBackslash;
+    default:
+      return -1;
+  }
+}
+
+// The key-up handlers of the views by iActive_View: 2 the graph, 3 the world; the item list (1)
+// has none and 0 and 4 are no view.
+using KeyUpHandler = void (*)(HostPanelServices*, QVWorkspace*, int32_t, int32_t);
+constexpr KeyUpHandler kViewKeyUps[5] = {nullptr, nullptr, GraphKeyUp, WorldKeyUp, nullptr};
+
+}  // namespace
+
+void MainPanelKey(HostPanelID panel, void*, int32_t key) {
   if (!qv || iActive_View < 0 || iActive_View > 4) return;
+  const int32_t qualifiers = PanelQualifiers(panel);
+  if (PanelUndoRedoKey(key, qualifiers)) return;
   worldKeyRecord.key = key;
-  worldKeyRecord.modifier = 0;
+  worldKeyRecord.modifier = qualifiers;
   QVObject* obj = ActiveObject();
   if (obj && NotifyObject(&worldKeyRecord, obj, 0x1F, 0x20000)) return;
   if (NotifyModesEx(&worldKeyRecord, obj, 0x1F, 0x20000)) return;
-  int32_t world = -1;
-  if (key >= kHostF1 && key <= kHostF1 + 2) world = kVkF1 + (key - kHostF1);
-  static constexpr int32_t kArrows[4] = {kVkLeft, kVkRight, kVkUp, kVkDown};
-  if (key >= kHostLeft && key <= kHostLeft + 3) world = kArrows[key - kHostLeft];
-  if (key == kVkTab || key == kVkReturn || (key >= '0' && key <= '9') || key == kVkBackquote) {
-    world = key;
-  }
-  if (world >= 0) {
-    WorldKey(QV_PAN, qv, world, 0);
+  int32_t modifiers = 0;
+  if (const int32_t world = PanelWorldKey(key, qualifiers, &modifiers); world >= 0) {
+    WorldKey(QV_PAN, qv, world, modifiers);
     return;
   }
   if (key == kHostDelete || key == kHostDeleteToo) {
@@ -442,16 +481,20 @@ void MainPanelKey(HostPanelID, void*, int32_t key) {
     return;
   }
   // Every other key goes to the active view: 1 the item list, 2 the graph, 3 the world.
-  if (iActive_View == 1) ItemListKey(key, 0);
-  if (iActive_View == 2) GraphKey(QV_PAN, qv, key, 0);
-  if (iActive_View == 3) WorldKey(QV_PAN, qv, key, 0);
+  if (iActive_View == 1) ItemListKey(key, qualifiers);
+  if (iActive_View == 2) GraphKey(QV_PAN, qv, key, qualifiers);
+  if (iActive_View == 3) WorldKey(QV_PAN, qv, key, qualifiers);
 }
 
-void MainPanelKeyUp(HostPanelID, void*, int32_t key) {
+void MainPanelKeyUp(HostPanelID panel, void*, int32_t key) {
   if (!qv) return;
-  worldKeyRecord.key = key & 0xFFFF;
+  const int32_t qualifiers = PanelQualifiers(panel);
+  key &= 0xFFFF;
+  worldKeyRecord.key = key;
+  worldKeyRecord.modifier = qualifiers;
   QVObject* obj = ActiveObject();
   if (obj && NotifyObject(&worldKeyRecord, obj, 31, 0x40000)) return;
   if (NotifyModesEx(&worldKeyRecord, obj, 31, 0x40000)) return;
-  if (iActive_View == 3) WorldKeyUp(qv, key & 0xFFFF);
+  if (iActive_View < 0 || iActive_View > 4) return;
+  if (KeyUpHandler handler = kViewKeyUps[iActive_View]) handler(QV_PAN, qv, key, qualifiers);
 }

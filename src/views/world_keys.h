@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "hostapi/panel.h"
 #include "tovarin/workspace.h"
 
 // Virtual-key codes the world table acts on (letters and digits are their ASCII capitals).
@@ -41,4 +42,4 @@ struct WorldKeyRecord {
 extern WorldKeyRecord worldKeyRecord;
 
 // A key released in the world view: offered to the active object's handler, then the modes.
-void WorldKeyUp(QVWorkspace* workspace, int32_t key);
+void WorldKeyUp(HostPanelServices* panels, QVWorkspace* workspace, int32_t key, int32_t modifiers);

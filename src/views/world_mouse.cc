@@ -16,6 +16,7 @@
 #include "model/undo_history.h"
 #include "modules/dispatch.h"
 #include "panel/key_array.h"
+#include "panel/key_selection.h"
 #include "views/navigation_state.h"
 #include "views/pane_input.h"
 #include "views/view_window.h"
@@ -27,6 +28,7 @@ WorldManipulation worldManipulation;
 namespace {
 
 constexpr uint32_t kWholeMotion = 0x4, kWholeMotionAllKeys = 0x80;
+constexpr int32_t kCtrl = 2;
 
 QVObject* ActiveObject() {
   QVListItem* item = qv ? qv->object_list.active_item : nullptr;
@@ -60,7 +62,9 @@ bool ExpandAncestors(QVObject* obj) {
   return changed;
 }
 
-bool Pick(ViewRecord* view, int32_t x, int32_t y) {
+// Picks the nearest object under (x, y). With Ctrl held the picked object's active channel is
+// set again, which brings its channel rows' selection in line with the new active object.
+bool Pick(ViewRecord* view, int32_t x, int32_t y, int32_t modifiers) {
   ViewElement* e = PickElement(view, x, y);
   if (!e) return false;
   QVObject* obj = e->entry->object;
@@ -69,6 +73,7 @@ bool Pick(ViewRecord* view, int32_t x, int32_t y) {
   if (iAllow_Modification_On_Select) view->captured = 1;
   if (selection != 0) {
     QVMotion& m = obj->motion;
+    if (modifiers & kCtrl) SetActiveChannel(obj, m.active_channel);
     QVHotSpot* spot = m.motion_hotspot ? m.motion_hotspot : ActiveKeyHotSpot(obj);
     SetCurrentHotSpot(spot);
     SetHotSpotAxes(spot, 0, 1);
@@ -177,7 +182,7 @@ void Press(ViewRecord* view, int32_t code, int32_t x, int32_t y) {
   const int32_t modifiers = viewWindow.modifiers;
   const int32_t button = code & 0x60;
   if ((modifiers & 1) || button == 0x40 || !obj) {
-    if (Pick(view, x, y) || !obj) return;
+    if (Pick(view, x, y, modifiers) || !obj) return;
   }
   if (!NotifyObject(nullptr, obj, 3, 0x200) && HitChannelHotSpot(view, obj, x, y, modifiers)) {
     return;

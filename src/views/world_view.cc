@@ -117,25 +117,7 @@ void CaptureMatrices(ViewRecord* view) {
 void CentreOnActive(ViewRecord* view) {
   QVObject* active = ActiveWorldObject();
   if (!worldView.centre_on_active || !active) return;
-  double p[3];
-  GetWorldPos(active, p);
-  ViewWorldState& w = view->state.world;
-  switch (w.view_type) {
-    case QV_VIEW_PERSP:
-      for (int i = 0; i < 3; ++i) w.persp_centre[i] = -p[i];
-      break;
-    case QV_VIEW_FRONT:
-      w.ortho_pan[0] = -p[0], w.ortho_pan[1] = -p[1];
-      break;
-    case QV_VIEW_TOP:
-      w.ortho_pan[0] = -p[0], w.ortho_pan[2] = -p[2];
-      break;
-    case QV_VIEW_LEFT:
-      w.ortho_pan[1] = -p[1], w.ortho_pan[2] = -p[2];
-      break;
-    default:
-      break;
-  }
+  CentreViewOn(view->state.world, active);
 }
 
 // Step 9: the objects, or their boxes alone while the separator bar or a drag asks for speed.
@@ -179,6 +161,27 @@ void EndFrame() {
 }
 
 }  // namespace
+
+void CentreViewOn(ViewWorldState& w, QVObject* object) {
+  double p[3];
+  GetWorldPos(object, p);
+  switch (w.view_type) {
+    case QV_VIEW_PERSP:
+      for (int i = 0; i < 3; ++i) w.persp_centre[i] = -p[i];
+      break;
+    case QV_VIEW_FRONT:
+      w.ortho_pan[0] = -p[0], w.ortho_pan[1] = -p[1];
+      break;
+    case QV_VIEW_TOP:
+      w.ortho_pan[0] = -p[0], w.ortho_pan[2] = -p[2];
+      break;
+    case QV_VIEW_LEFT:
+      w.ortho_pan[1] = -p[1], w.ortho_pan[2] = -p[2];
+      break;
+    default:
+      break;
+  }
+}
 
 void ResetWorldViewValues(ViewRecord* view) {
   ViewWorldState& w = view->state.world;

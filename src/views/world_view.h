@@ -56,6 +56,11 @@ QV_EXTERN_C void InitWorldView(ViewRecord* view) noexcept;
 // The draw callback: one repaint of the world view.
 QV_EXTERN_C void DrawWorldView(ViewRecord* view) noexcept;
 
+struct QVObject;
+// Centres the view on an object: the pan of the view's type becomes the object's negated world
+// position (the Camera and Object views have no pan and stay as they are).
+void CentreViewOn(ViewWorldState& w, QVObject* object);
+
 // Frees the pixel buffers (view window shutdown) and forgets the element storage.
 void ReleaseWorldViewBuffers();
 

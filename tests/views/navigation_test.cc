@@ -21,8 +21,13 @@
 #include "model/named_lists.h"
 #include "model/object_list.h"
 #include "model/objects.h"
+#include "model/undo_history.h"
 #include "panel/key_array.h"
+#include "panel/key_clipboard.h"
 #include "platform/message_box.h"
+#include "tovarin/events.h"
+#include "tovarin/module.h"
+#include "views/graph_view.h"
 #include "views/navigation.h"
 #include "views/navigation_state.h"
 #include "views/pane_input.h"
@@ -708,6 +713,200 @@ TEST_F(NavigationTest, HugeDragsStayFinite) {
   WorldDrag(view, 0x20, INT32_MAX, INT32_MIN);
   WorldDrag(view, 0x20, INT32_MIN, INT32_MAX);
   for (double v : obj->motion.keys[0].value) EXPECT_TRUE(std::isfinite(v));
+}
+
+// --- the panel's keys and the keys added to the world table ---------------------------------
+
+// Stands in for the host panel: answers the qualifier bits of the last key (tag 22).
+int32_t panelQualifiers = 0;
+struct QualifierPanel {
+  HostPanelServices services{};
+  QualifierPanel() {
+    services.get = [](HostPanelID, uint32_t tag, HostValue* v) {
+      if (tag != HOST_PAN_QUALIFIERS) return;
+      v->type = HOST_VALUE_INT;
+      v->int_value = panelQualifiers;
+    };
+    QV_PAN = &services;
+  }
+  ~QualifierPanel() {
+    QV_PAN = nullptr;
+    panelQualifiers = 0;
+  }
+  void Key(int32_t key, int32_t qualifiers) {
+    panelQualifiers = qualifiers;
+    MainPanelKey(nullptr, qv, key);
+  }
+  void KeyUp(int32_t key, int32_t qualifiers) {
+    panelQualifiers = qualifiers;
+    MainPanelKeyUp(nullptr, qv, key);
+  }
+};
+
+std::vector<std::pair<uint32_t, int32_t>> frameFieldSets;
+void RecordFrameFieldSet(HostControl*, uint32_t tag, HostValue* value) {
+  frameFieldSets.emplace_back(tag, value->int_value);
+}
+
+TEST_F(NavigationTest, SpaceGivesTheTypingToTheFrameField) {
+  HostControl field{};
+  field.set = RecordFrameFieldSet;
+  SetGraphFrameField(&field);
+  frameFieldSets.clear();
+  Key(kVkSpace);
+  iActive_View = 4;  // a panel control was used last
+  MainPanelKey(nullptr, qv, ' ');
+  iActive_View = 0;
+  SetGraphFrameField(nullptr);
+  const std::vector<std::pair<uint32_t, int32_t>> activated_twice = {{21, 1}, {21, 1}};
+  EXPECT_EQ(frameFieldSets, activated_twice);
+}
+
+TEST_F(NavigationTest, CCopiesTheCurrentValuesAndAPasteMakesThatKey) {
+  QVObject* obj = AddNull("n", 0, 0, 0);
+  qv->object_list.active_item = obj->list_item;
+  QVMotion& m = obj->motion;
+  for (int c = 0; c < QV_CHANNELS; ++c) m.current[c] = 0.5 * (c + 1);
+  iCurrent = 7;
+  Key('C');
+  ASSERT_EQ(pasteBuffer.count, 1);
+  EXPECT_EQ(pasteBuffer.keys[0].time, 7);
+  EXPECT_EQ(pasteBuffer.keys[0].channel_mask, 0x1FFu);
+  for (int c = 0; c < QV_CHANNELS; ++c) m.current[c] = -9;  // the values move on
+  iCurrent = 15;
+  Key('V');
+  const int32_t k = IsKeyTime(&m, 15) - 1;
+  ASSERT_GE(k, 0) << "the paste makes a key at the current frame";
+  EXPECT_EQ(m.keys[k].channel_mask, 0x1FFu);
+  for (int c = 0; c < 9; ++c) EXPECT_EQ(m.keys[k].value[c], 0.5 * (c + 1)) << c;
+  ReleasePasteBuffer();
+}
+
+TEST_F(NavigationTest, MainPanelKeysCarryThePanelsQualifiers) {
+  QVObject* obj = AddNull("n", 0, 0, 0);
+  qv->object_list.active_item = obj->list_item;
+  iCurrent = 10;
+  Key(kVkReturn);  // keys at 0 and 10 on the active channel
+  QualifierPanel panel;
+  struct {
+    const char* what;
+    int32_t view, key, qualifiers;
+    int32_t current, extent, subdivisions;
+  } cases[] = {
+      {"Shift+left steps to the previous key", 0, 0x1010, 1, 10, 5, 6},
+      {"Ctrl+left steps one frame", 0, 0x1010, 2, 14, 5, 6},
+      {"Shift+right steps one frame past the last key", 0, 0x1011, 1, 15, 5, 6},
+      {"the world takes Shift+= as subdivisions", 3, kVkEquals, 1, 15, 5, 7},
+      {"and = as the grid", 3, kVkEquals, 0, 15, 6, 6},
+      {"no view: nobody takes it", 0, kVkEquals, 1, 15, 5, 6},
+  };
+  for (const auto& c : cases) {
+    iCurrent = 15, dAnim_Clock = 15;
+    W().grid_extent = 5, W().grid_subdivisions = 6;
+    iActive_View = c.view;
+    panel.Key(c.key, c.qualifiers);
+    EXPECT_EQ(iCurrent, c.current) << c.what;
+    EXPECT_EQ(W().grid_extent, c.extent) << c.what;
+    EXPECT_EQ(W().grid_subdivisions, c.subdivisions) << c.what;
+  }
+  iActive_View = 0;
+}
+
+TEST_F(NavigationTest, CtrlZAndCtrlYOnThePanelUndoAndRedo) {
+  undoHistory.Clear();
+  QVObject* obj = AddNull("n", 0, 0, 0);
+  qv->object_list.active_item = obj->list_item;
+  iCurrent = 12;
+  Key(kVkReturn);
+  ASSERT_EQ(obj->motion.key_count, 2);
+  QualifierPanel panel;
+  iActive_View = 4;  // whichever view had the input last
+  struct {
+    int32_t key, qualifiers, keys;
+  } cases[] = {
+      {'z', 2, 1},     // undo
+      {0x19, 2, 2},    // Ctrl+Y as its control character: redo
+      {'Z', 0, 2},     // no Ctrl: no undo
+      {0x1A, 2, 1},    // Ctrl+Z as its control character
+      {'Z', 2 | 1, 2}  // Ctrl+Shift+Z: redo
+  };
+  for (const auto& c : cases) {
+    panel.Key(c.key, c.qualifiers);
+    ASSERT_NE(qv->root, nullptr);
+    EXPECT_EQ(qv->root->motion.key_count, c.keys) << c.key << "/" << c.qualifiers;
+  }
+  iActive_View = 0;
+  undoHistory.Clear();
+}
+
+// A mode that hears every event and writes down the key records it is handed.
+struct KeyHeard {
+  int32_t category;
+  uint32_t flag;
+  int32_t key, modifier;
+  bool operator==(const KeyHeard&) const = default;
+};
+std::vector<KeyHeard> heard;
+int32_t modeAnswer = 0;
+int32_t HearKey(void* record, QVObject*, int32_t category, uint32_t flag) {
+  const auto* r = static_cast<const QVKeyRecord*>(record);
+  heard.push_back({category, flag, r ? r->Key : -1, r ? r->Modifier : -1});
+  return modeAnswer;
+}
+
+TEST_F(NavigationTest, PanelKeyUpsGoToTheActiveViewsKeyUp) {
+  QVMode listener{};
+  listener.notify = HearKey;
+  for (uint32_t& mask : listener.event_masks) mask = 0xFFFFFFFFu;
+  qv->mode_list.next = &listener;
+  QualifierPanel panel;
+  const KeyHeard offered{31, 0x40000, 'A', 1};
+  struct {
+    int32_t view, answer;
+    std::vector<KeyHeard> expected;
+  } cases[] = {
+      {0, 0, {offered}},
+      {1, 0, {offered}},
+      {2, 0, {offered, {6, 0x20000000, 'A', 1}}},
+      {3, 0, {offered, {3, 0x1000000, 'A', 1}}},
+      {4, 0, {offered}},
+      {3, 1, {offered}},  // the mode took it
+  };
+  for (const auto& c : cases) {
+    iActive_View = c.view;
+    modeAnswer = c.answer;
+    heard.clear();
+    panel.KeyUp(0x70000 | 'A', 1);  // only the low 16 bits are the key
+    EXPECT_EQ(heard, c.expected) << "view " << c.view << ", answer " << c.answer;
+  }
+  modeAnswer = 0;
+  iActive_View = 0;
+  qv->mode_list.next = nullptr;
+}
+
+TEST_F(NavigationTest, ACtrlPickSetsTheActiveChannelAgain) {
+  struct {
+    int32_t modifiers;
+    uint8_t channel_row_selected;
+  } cases[] = {{1, 1}, {1 | 2, 0}};
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    QVObject* a = AddNull("a", 0, 0, 0);
+    QVObject* b = AddNull("b", 0, 0, 0);
+    a->list_flags &= static_cast<uint8_t>(~QV_LIST_CHANNELS_COLLAPSED);
+    CreateList(qv->root);
+    ChangeObject(a);
+    QVListItem* row = a->list_item->next;
+    ASSERT_TRUE(row && row->kind == 1 && row->object == a);
+    row->selected = 1;  // one of a's channel rows is marked
+    SetElements(view, {{b, 0.5}});
+    viewWindow.modifiers = c.modifiers;
+    WorldMouse(view, 0xA0, 100, 100);
+    viewWindow.modifiers = 0;
+    ASSERT_EQ(qv->object_list.active_item->object, b);
+    EXPECT_EQ(row->selected, c.channel_row_selected) << c.modifiers;
+  }
 }
 
 }  // namespace
