@@ -33,10 +33,19 @@ WorldKeyRecord worldKeyRecord;
 
 namespace {
 
-constexpr int32_t kShift = 1, kCtrl = 2;
+constexpr int32_t kShift = 1, kCtrl = 2, kAlt = 4;
 // xpos, heading, bank and xpivot change sign in a copy mirrored across the x axis.
 constexpr uint32_t kMirrorMask = 0x229;
 constexpr uint32_t kRefreshCopied = 0x2C020;
+
+// The qualifier bits (1 Shift, 2 Ctrl, 4 Alt) of the panel's last key.
+int32_t PanelQualifiers(HostPanelID panel) {
+  if (!QV_PAN || !QV_PAN->get) return 0;
+  HostValue value{};
+  value.type = HOST_VALUE_INT;
+  QV_PAN->get(panel ? panel : QV_PANID, HOST_PAN_QUALIFIERS, &value);
+  return value.type == HOST_VALUE_INT ? value.int_value & 7 : 0;
+}
 
 QVObject* ActiveObject() {
   QVListItem* item = qv ? qv->object_list.active_item : nullptr;
@@ -261,9 +270,10 @@ bool MotionKey(QVObject* obj, int32_t key, int32_t modifiers) {
       RunPanelKeyCommand(kPasteKeysCommand, 0);
       UpdateQVInterface(0xC804);
       return true;
-    case 'X':
+    case 'X':  // cuts the current key; with Alt held on the panel, moves it to iCurrent
       if (m.key_count > 1) {
-        RunPanelKeyCommand(kCutKeysCommand, 0);
+        const int32_t k = CurrentKey(m);
+        if (k >= 0) CutOrMoveKey(&m, k, (PanelQualifiers(QV_PANID) & kAlt) != 0);
         UpdateQVInterface(0xC804);
       }
       return true;
@@ -410,15 +420,6 @@ constexpr int32_t kHostF1 = 0x1001, kHostLeft = 0x1010;
 constexpr int32_t kHostDelete = 0x1020, kHostDeleteToo = 0x1054;
 // Ctrl with Y or Z may arrive as its control character.
 constexpr int32_t kCtrlY = 0x19, kCtrlZ = 0x1A;
-
-// The qualifier bits (1 Shift, 2 Ctrl, 4 Alt) of the panel's last key.
-int32_t PanelQualifiers(HostPanelID panel) {
-  if (!QV_PAN || !QV_PAN->get) return 0;
-  HostValue value{};
-  value.type = HOST_VALUE_INT;
-  QV_PAN->get(panel ? panel : QV_PANID, HOST_PAN_QUALIFIERS, &value);
-  return value.type == HOST_VALUE_INT ? value.int_value & 7 : 0;
-}
 
 // Ctrl+Z and Ctrl+Y on the panel, typed in either case, undo and redo as in the panes.
 bool PanelUndoRedoKey(int32_t key, int32_t qualifiers) {

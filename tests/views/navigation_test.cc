@@ -839,6 +839,43 @@ TEST_F(NavigationTest, CtrlZAndCtrlYOnThePanelUndoAndRedo) {
   undoHistory.Clear();
 }
 
+TEST_F(NavigationTest, XCutsTheCurrentKeyAndWithAltMovesIt) {
+  struct {
+    const char* what;
+    int32_t qualifiers;
+    std::vector<double> times;
+    int32_t buffered;
+  } cases[] = {
+      {"cut into the buffer on the active channel", 0, {0}, 1},
+      {"moved to the current frame with Alt", 4, {0, 20}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    ReleasePasteBuffer();
+    QVObject* obj = AddNull("n", 0, 0, 0);
+    qv->object_list.active_item = obj->list_item;
+    QVMotion& m = obj->motion;
+    Key('2');
+    iCurrent = 12;
+    Key(kVkReturn);
+    ASSERT_EQ(m.key_count, 2);
+    QualifierPanel panel;
+    panelQualifiers = c.qualifiers;
+    iCurrent = 20, dAnim_Clock = 12;  // the key at 12 is the current one
+    Key('X');
+    std::vector<double> times;
+    for (int32_t k = 0; k < m.key_count; ++k) times.push_back(m.keys[k].time);
+    EXPECT_EQ(times, c.times);
+    ASSERT_EQ(pasteBuffer.count, c.buffered);
+    if (c.buffered) {
+      EXPECT_EQ(pasteBuffer.keys[0].channel_mask, 0x2u) << "the active channel alone";
+    }
+  }
+  ReleasePasteBuffer();
+}
+
 // A mode that hears every event and writes down the key records it is handed.
 struct KeyHeard {
   int32_t category;
