@@ -22,7 +22,7 @@ namespace {
 
 constexpr int32_t kShift = 1;
 constexpr int32_t kPanelQualifiers = 22;
-constexpr int32_t kMoveQualifier = 0x10;
+constexpr int32_t kMoveQualifier = 4;  // Alt: move the key instead of cutting it
 
 void CreateKeyAtCurrentFrame(QVMotion& motion) {
   ProcessModes(nullptr, ActiveKeyObject(), 6, 0x800000);

@@ -12,6 +12,7 @@
 #include "panel/key_selection.h"
 #include "views/glyphs.h"
 #include "views/graph_state.h"
+#include "views/view_window.h"
 
 GraphState graphState;
 
@@ -189,16 +190,14 @@ void FitGraphToTime(ViewRecord* view, bool whole) {
 
 namespace {
 
-// The pan and zoom buttons drag with a button held; which one is read from the panel's
-// qualifier bits of the event: 1 left, 2 right, 4 middle. A button control that cannot say is
-// taken as the left.
+// The pan and zoom buttons drag with a button held; which one is asked of the key state as for
+// the world view's navigation (virtual keys 1 left, 2 right, 4 middle), giving the bits 1 left,
+// 2 right, 4 middle. When the platform cannot say, the left is taken.
 int32_t HeldButtons() {
-  if (!QV_PAN || !QV_PAN->get) return 1;
-  HostValue value{};
-  value.type = HOST_VALUE_INT;
-  constexpr uint32_t kPanelQualifiers = 22;
-  QV_PAN->get(QV_PANID, kPanelQualifiers, &value);
-  const int32_t buttons = value.int_value & 7;
+  if (!viewWindow.window) return 1;
+  const int32_t buttons = (viewWindow.window->KeyDown(0x01) ? 1 : 0) |
+                          (viewWindow.window->KeyDown(0x02) ? 2 : 0) |
+                          (viewWindow.window->KeyDown(0x04) ? 4 : 0);
   return buttons ? buttons : 1;
 }
 

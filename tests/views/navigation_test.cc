@@ -843,11 +843,14 @@ TEST_F(NavigationTest, XCutsTheCurrentKeyAndWithAltMovesIt) {
   struct {
     const char* what;
     int32_t qualifiers;
+    bool graph;  // X typed in the graph pane, else in the world view
     std::vector<double> times;
     int32_t buffered;
   } cases[] = {
-      {"cut into the buffer on the active channel", 0, {0}, 1},
-      {"moved to the current frame with Alt", 4, {0, 20}, 0},
+      {"cut into the buffer on the active channel", 0, false, {0}, 1},
+      {"moved to the current frame with Alt", 4, false, {0, 20}, 0},
+      {"graph: cut into the buffer on the active channel", 0, true, {0}, 1},
+      {"graph: moved to the current frame with Alt", 4, true, {0, 20}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -864,7 +867,12 @@ TEST_F(NavigationTest, XCutsTheCurrentKeyAndWithAltMovesIt) {
     QualifierPanel panel;
     panelQualifiers = c.qualifiers;
     iCurrent = 20, dAnim_Clock = 12;  // the key at 12 is the current one
-    Key('X');
+    if (c.graph) {
+      m.active_key = 1;
+      GraphKey(QV_PAN, qv, 'X', 0);
+    } else {
+      Key('X');
+    }
     std::vector<double> times;
     for (int32_t k = 0; k < m.key_count; ++k) times.push_back(m.keys[k].time);
     EXPECT_EQ(times, c.times);
