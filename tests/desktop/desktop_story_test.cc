@@ -290,6 +290,8 @@ TEST_F(DesktopStory, TheDesktopStoryEqualsTheHeadlessOne) {
   if (HasFatalFailure()) return;
   RunStory("desktop", true);
   if (HasFatalFailure()) return;
+  EXPECT_EQ(Frames(Keys(ReadFile(dir_ / "desktop" / "arm.qvs"), "gripper")),
+            (std::set<double>{0, 6, 12, 18, 30, 36, 42}));
   EXPECT_EQ(Difference(ReadFile(dir_ / "desktop-headless" / "arm.qvs"),
                        ReadFile(dir_ / "desktop" / "arm.qvs")),
             "")
