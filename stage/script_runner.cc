@@ -136,6 +136,8 @@ ScriptRunner::Step ScriptRunner::Execute(const Action& a, Panel& panel, std::str
     case ActionKind::kListClick:
     case ActionKind::kListDrag:
       return ListPointer(a, panel, error);
+    case ActionKind::kGraphDrag:
+      return GraphKeyDrag(a, panel, error);
   }
   return Step::kNext;
 }
@@ -407,6 +409,47 @@ ScriptRunner::Step ScriptRunner::ListPointer(const Action& a, Panel& panel, std:
   }
   panels_.PanelMouse(panel, HOST_MOUSE_LEFT, x2, y2);
   return Step::kNext;
+}
+
+// A drag that starts on a key of the graph pane, where the pane draws it: the active object's
+// key at the frame, on its active channel. The press, moves and release are those of `drag`.
+ScriptRunner::Step ScriptRunner::GraphKeyDrag(const Action& a, Panel& panel, std::string* error) {
+  auto lookup = services_.lookup();
+  auto* workspace = lookup ? static_cast<QVWorkspace*>(lookup("qv")) : nullptr;
+  const ViewRecord* graph = workspace ? workspace->graph_area.first_view : nullptr;
+  const QVListItem* row = workspace ? workspace->object_list.active_item : nullptr;
+  HostChildWindow* child = ViewWindow(panel, error);
+  if (!child) return Step::kFail;
+  if (!graph || !row || !row->object) {
+    *error = "the graph pane shows no object";
+    return Step::kFail;
+  }
+  const QVMotion& motion = row->object->motion;
+  const int32_t channel = motion.active_channel;
+  const QVKey* key = nullptr;
+  for (int32_t k = 0; motion.keys && k < motion.key_count; ++k) {
+    if (std::fabs(motion.keys[k].time - a.coords[0]) < 0.5 && channel >= 0 &&
+        channel < QV_CHANNELS && (motion.keys[k].channel_mask & (1u << channel))) {
+      key = &motion.keys[k];
+    }
+  }
+  if (!key) {
+    *error = "the active channel has no key at frame " + std::to_string(a.coords[0]);
+    return Step::kFail;
+  }
+  // The pane's mapping: x = 60 + (t + time offset) x time scale, y up from the pane's bottom.
+  const ViewGraphState& g = graph->state.graph;
+  const double x = graph->viewport_x + 60.0 + (key->time + g.time_offset) * g.time_scale;
+  const double up = graph->viewport_y + graph->viewport_height / 2.0 +
+                    (key->value[channel] + g.value_offset) * g.value_scale;
+  int32_t width = 0, height = 0;
+  if (child->size) child->size(child->self, &width, &height);
+  Action drag = a;
+  drag.kind = ActionKind::kDrag;
+  const int32_t px = static_cast<int32_t>(std::lround(x));
+  const int32_t py = height - static_cast<int32_t>(std::lround(up));
+  drag.coords = {px, py, px + a.coords[1], py + a.coords[2]};
+  return Pointer(drag, panel, error);
 }
 
 Control* ScriptRunner::FindUsable(const Action& a, Panel& panel, std::string* error) {

@@ -63,6 +63,7 @@ class ScriptRunner {
   Step Export(const Action& action, std::string* error);
   Step KeyCommand(const Action& action, Panel& panel, std::string* error);
   Step ListPointer(const Action& action, Panel& panel, std::string* error);
+  Step GraphKeyDrag(const Action& action, Panel& panel, std::string* error);
   HostChildWindow* ViewWindow(Panel& panel, std::string* error);
 
   HostServices& services_;

@@ -171,6 +171,8 @@ constexpr Syntax kSyntax[] = {
      "key-command create|copy|cut|paste|delete [key|frame|range] [left|right|middle]"},
     {"list-click", ActionKind::kListClick, kOneOrMore, "list-click ROW [COLUMN]"},
     {"list-drag", ActionKind::kListDrag, 2, "list-drag ROW ROW"},
+    {"graph-drag", ActionKind::kGraphDrag, kOneOrMore,
+     "graph-drag FRAME DX DY [left|right|middle]"},
 };
 
 constexpr std::initializer_list<Word> kButtonWords = {{"left", 1}, {"right", 2}, {"middle", 3}};
@@ -407,6 +409,8 @@ std::string Build(const Syntax& syntax, const std::vector<Token>& args, Action* 
       return BuildListPointer(args, syntax.kind == ActionKind::kListDrag, a, bad);
     case ActionKind::kDrag:
       return BuildPointer(args, 4, a, bad);
+    case ActionKind::kGraphDrag:
+      return BuildPointer(args, 3, a, bad);
     case ActionKind::kKey: {
       if (args.size() > 2) return bad("too many arguments");
       std::string name = args[0].text;
@@ -618,6 +622,7 @@ std::string ActionText(const Action& a) {
       return text + ' ' + Quote(a.target) + ' ' + Quote(a.value);
     case ActionKind::kClick:
     case ActionKind::kDrag:
+    case ActionKind::kGraphDrag:
       for (int32_t c : a.coords) text += ' ' + std::to_string(c);
       return text + ' ' + a.target;
     case ActionKind::kKey:

@@ -100,6 +100,7 @@ enum class ActionKind {
   kKeyCommand,
   kListClick,
   kListDrag,
+  kGraphDrag,
 };
 
 // The world view fields a `view` statement may write.

@@ -496,9 +496,11 @@ void RouteMouseDrag(int32_t code, int32_t x, int32_t y) {
   if (!qv) return;
   ViewRecord* world = WorldView();
   ViewRecord* graph = GraphView();
-  if (graph && graph->captured) {
+  // A press on the separator bar moves the bar, also when a pane kept its capture from an
+  // earlier drag (the world view holds it until its next press).
+  if (graph && graph->captured && !qv->world_area.flag) {
     GraphDrag(graph, code, x, y);
-  } else if (world && world->captured) {
+  } else if (world && world->captured && !qv->world_area.flag) {
     WorldDrag(world, code, x, y);
   } else if (qv->world_area.flag && world && graph) {
     const ViewRegion& area = qv->world_area;

@@ -34,8 +34,9 @@ class DesktopSession : public ::testing::Test {
     ASSERT_EQ(pipe(ready), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+    // The read end is closed first: it may be fd 3 itself.
     posix_spawn_file_actions_addclose(&actions, ready[0]);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
     const char* argv[] = {kXvfb,          "-displayfd", "3",   "-screen", "0",
                           "1400x1100x24", "-nolisten",  "tcp", nullptr};
     int spawned = posix_spawn(&xvfb_, kXvfb, &actions, nullptr, const_cast<char**>(argv), environ);

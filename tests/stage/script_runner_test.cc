@@ -7,6 +7,7 @@
 #include "core/setting_rules.h"
 #include "hostapi/window.h"
 #include "stage.h"
+#include "tovarin/object.h"
 #include "tovarin/workspace.h"
 
 namespace stage {
@@ -352,6 +353,63 @@ TEST_F(ScriptRunnerTest, PointerActionsWithoutAViewWindowFail) {
   ASSERT_EQ(stage_.problems().size(), 1u);
   EXPECT_EQ(stage_.problems()[0],
             "script line 1: click 5 6 left: the panel \"Main\" holds no view window");
+}
+
+void WindowSize(void*, int32_t* width, int32_t* height) {
+  *width = 996;
+  *height = 870;
+}
+
+// graph-drag presses where the graph pane draws the active object's key on its active channel:
+// x = 60 + (t + time offset) x time scale, y up from the pane's bottom by half its height plus
+// (value + value offset) x value scale.
+TEST_F(ScriptRunnerTest, GraphDragStartsOnTheKeyWhereThePaneDrawsIt) {
+  Bind(ss_);
+  HostValue v{};
+  v.type = HOST_VALUE_POINTER;
+  pan_->get(panel_, HOST_PAN_WINDOW, &v);
+  auto* native = static_cast<HostNativeWindow*>(v.pointer);
+  HostChildWindow child{};
+  child.mouse = SentMouse;
+  child.size = WindowSize;
+  native->child = &child;
+  QVKey keys[2] = {};
+  keys[0].channel_mask = 1u << 1;  // frame 10 holds only another channel
+  keys[0].time = 10;
+  keys[1].channel_mask = 1u << 1 | 1u << 2;
+  keys[1].time = 12;
+  keys[1].value[2] = 1.5;
+  QVObject object{};
+  object.motion.keys = keys;
+  object.motion.key_count = 2;
+  object.motion.active_channel = 2;
+  QVListItem row{};
+  row.object = &object;
+  workspace.object_list.active_item = &row;
+  ViewRecord graph{};
+  graph.viewport_y = 10;
+  graph.viewport_width = 996;
+  graph.viewport_height = 200;
+  graph.state.graph.time_offset = -2;
+  graph.state.graph.time_scale = 6;
+  graph.state.graph.value_offset = -0.5;
+  graph.state.graph.value_scale = 40;
+  workspace.graph_area.first_view = &graph;
+  sent.clear();
+  Queue("graph-drag 12 0 -8 right\ngraph-drag 10 0 1\n");
+  EXPECT_EQ(Handle(), -1);
+  // x = 60 + 10 x 6 = 120; up = 10 + 100 + 1 x 40 = 150, row 870 - 150 = 720.
+  const std::vector<Sent> want = {{HOST_MSG_RBUTTONDOWN, 120, 720, HOST_MK_RBUTTON},
+                                  {HOST_MSG_MOUSEMOVE, 120, 716, HOST_MK_RBUTTON},
+                                  {HOST_MSG_MOUSEMOVE, 120, 712, HOST_MK_RBUTTON},
+                                  {HOST_MSG_RBUTTONUP, 120, 712, 0}};
+  EXPECT_EQ(sent, want);
+  ASSERT_EQ(stage_.problems().size(), 1u);
+  EXPECT_EQ(stage_.problems()[0],
+            "script line 2: graph-drag 10 0 1 left: the active channel has no key at frame 10");
+  native->child = nullptr;
+  workspace.graph_area.first_view = nullptr;
+  workspace.object_list.active_item = nullptr;
 }
 
 TEST_F(ScriptRunnerTest, ViewStatementsWriteTheWorldViewAndAskForARepaint) {

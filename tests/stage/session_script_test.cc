@@ -99,6 +99,8 @@ TEST(ParseScript, EachLineBecomesOneAction) {
       {"list-click 1 lock", Pointer(ActionKind::kListClick, {1, 2}, "", 0)},
       {"list-click 2 channels", Pointer(ActionKind::kListClick, {2, 4}, "", 0)},
       {"list-drag 4 1", Pointer(ActionKind::kListDrag, {4, 1}, "", 0)},
+      {"graph-drag 12 0 -60", Pointer(ActionKind::kGraphDrag, {12, 0, -60}, "left", 1)},
+      {"graph-drag -3 8 0 right", Pointer(ActionKind::kGraphDrag, {-3, 8, 0}, "right", 2)},
       {"set \"a\\0b\" \"\\x01\\x7F\\x4\"",
        Make(ActionKind::kSet, 1, std::string("a\0b", 3), "\x01\x7f\\x4")},
   };
@@ -199,6 +201,7 @@ TEST(ParseScript, ErrorsNameTheLineAndTheFault) {
       {"list-click 2 hat", "line 2: unknown column 'hat' (list-click ROW [COLUMN])"},
       {"list-click 2 name 3", "line 2: too many arguments (list-click ROW [COLUMN])"},
       {"list-drag 1 top", "line 2: 'top' is not a row number from 1 (list-drag ROW ROW)"},
+      {"graph-drag 12 0", "line 2: too few arguments (graph-drag FRAME DX DY [left|right|middle])"},
       {"export a.glb 9-3",
        "line 2: '9-3' is not a frame range A-B (export FILE.gltf|FILE.glb [A-B] [subframes])"},
       {"export a.glb 1-2 3-4",

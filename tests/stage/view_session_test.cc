@@ -69,6 +69,20 @@ TEST_F(ViewSession, ScreenshotsShowTheSeparatorBarWhereTheDragLeftIt) {
   EXPECT_NEAR(after.Grey(605, 800), 135, 1) << "the graph pane grew below it";
 }
 
+// After a drag in the world view (which keeps its capture until its next press), a drag that
+// starts on the bar moves the bar and leaves the object where it was.
+TEST_F(ViewSession, TheBarMovesAfterAnObjectWasDragged) {
+  std::string err;
+  int status =
+      Run("pass\nobject hand - 0 0 0\nselect hand\nview view_type 3\n"
+          "view ortho_scale 100\ndrag 100 700 200 700\nexpect hand xpos 1\n"
+          "drag 100 838 100 738\nexpect hand xpos 1\nexpect hand ypos 0\nscreenshot " +
+              File("after.png") + " view\nclose\n",
+          &err);
+  ASSERT_EQ(status, 0) << err;
+  EXPECT_NEAR(Load(File("after.png")).Grey(600, 736), 217, 1) << "the bar moved up by 100 pixels";
+}
+
 // A workspace that the scene's handlers made still gets the world view's defaults: the view
 // shows its grey background and grid, not an unset (black) projection.
 TEST_F(ViewSession, AHostScenesWorkspaceShowsTheWorldView) {
