@@ -4,6 +4,7 @@
 #include "hostapi/panel.h"
 #include "hostapi/services.h"
 #include "model/default_camera.h"
+#include "model/selection.h"
 #include "model/workspace.h"
 #include "modules/dispatch.h"
 #include "modules/lifecycle.h"
@@ -144,7 +145,16 @@ void FirstPass() {
   FetchHostCamera();
   session.first_pass_done = 1;
   SetInterfaceConfiguration(0);
-  UpdateQVInterface(kRefreshFields);
+  // Objects made before the panel opened (a host scene's, a side file's) were neither listed
+  // nor evaluated, since both wait for an open interface, and the world view draws only with an
+  // active object: list and evaluate them now, the first one active when none is, or the
+  // workspace would open empty until an object is picked.
+  uint32_t refresh = kRefreshFields | kRefreshCreateList | kRefreshEvaluate | kRefreshRedraw |
+                     kRefreshQualityFull | kRefreshListView;
+  if (qv && qv->root && !qv->object_list.active_item) {
+    refresh |= static_cast<uint32_t>(ChangeObject(qv->root));
+  }
+  UpdateQVInterface(refresh);
 }
 
 void MainLoop() {

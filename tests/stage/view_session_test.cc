@@ -91,14 +91,20 @@ TEST_F(ViewSession, AHostScenesWorkspaceShowsTheWorldView) {
   options.scene_path = TOVARIN_EXAMPLES "/arm.lws";
   options.script_path = "-";
   options.headless = true;
+  // Nothing is picked yet: the scene's first object is made active, so its objects are drawn.
   std::istringstream in("pass\nscreenshot " + File("scene.png") + " view\nclose\n");
   std::ostringstream out, err;
   ASSERT_EQ(RunSession(options, in, out, err), 0) << err.str();
   Picture p = Load(File("scene.png"));
   ASSERT_GT(p.width, 100);
-  int black = 0;
-  for (size_t i = 0; i < p.rgb.size(); i += 3) black += p.rgb[i] < 16;
+  int black = 0, blue = 0;
+  for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+    int r = p.rgb[i], g = p.rgb[i + 1], b = p.rgb[i + 2];
+    black += r < 16;
+    blue += b > r + 30 && b > g + 30;
+  }
   EXPECT_LT(black, static_cast<int>(p.rgb.size() / 3 / 10)) << "the world view is unset";
+  EXPECT_GT(blue, 50) << "the shaded gripper";
 }
 
 TEST_F(ViewSession, AScreenshotThatCannotBeWrittenEndsTheScriptWithItsLine) {
