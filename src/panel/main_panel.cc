@@ -17,6 +17,7 @@
 #include "tovarin/sdk.h"
 #include "panel/time_line_glyphs.h"
 #include "views/graph_view.h"
+#include "views/item_list_layout.h"
 #include "views/item_list_view.h"
 #include "views/navigation.h"
 #include "views/navigation_state.h"
@@ -222,10 +223,69 @@ constexpr bool kGhosted[3][5] = {
     {true, false, false, false, false},
 };
 
+// The label navigation writes into the first value field for its first mode.
+constexpr const char* kNavigationModeLabel = "   Move";
+constexpr int32_t kWindowDy = 6;   // the view window's offset below the world area's top
+constexpr int32_t kRowPitch = 24;  // rows of controls 20 high
+constexpr int32_t kRowGap = 8;
+constexpr int32_t kPopupGap = 8;
+
+// Unit Size 6 pixels right of the view choice when the top row has room for it before the
+// first value field (label included), else in the strip below the view window.
+void PlaceUnitSize(Shelf& below) {
+  HostControl* unit = At(kUnitSizeField);
+  HostControl* choice = At(kViewChoice);
+  if (!unit) return;
+  const int32_t x = ControlX(choice) + ControlW(choice) + 6;
+  int32_t limit = qv->world_area.x + qv->world_area.width;
+  for (int32_t entry : {kValueField3, kValueField2, kValueField1}) {
+    if (HostControl* c = At(entry)) limit = ControlX(c) - 4;
+  }
+  if (int64_t{x} + ControlExtent(unit) <= limit) {
+    MoveControl(unit, x, ControlY(choice));
+  } else {
+    below.PlaceAtLeft(unit);
+  }
+}
+
+// A command field goes against the right edge of the list column, below the time-line group,
+// when it fits there; otherwise into the strip below the view window. The one not shown in
+// this configuration is placed as if it were, without taking room from the others.
+void PlaceCommandFields(Shelf& below) {
+  const ViewRegion& list = qv->list_area;
+  const int32_t left = list.x + item_list::kControlDx, right = left + list.width;
+  int32_t top = list.y + item_list::kControlDy + list.height + 6;
+  for (int32_t entry = kInField; entry <= kLastFrameButton; ++entry) {
+    if (HostControl* c = At(entry)) top = std::max(top, ControlHotY(c) + ControlHotH(c) + 4);
+  }
+  const int32_t room = LabelRoom("Command");
+  const int32_t shown = ShownCommandField();
+  for (int32_t entry : {kExpressionField1, kExpressionField2}) {
+    HostControl* c = At(entry);
+    if (!c) continue;
+    if (ControlExtent(c, room) <= right - left) {
+      MoveControl(c, ControlX(c), top);
+      layoutGap = {0, 0};
+      RightAlign(c, right);
+    } else if (entry == shown) {
+      below.PlaceAtLeft(c, room);
+    } else {
+      Shelf probe = below;
+      probe.PlaceAtLeft(c, room);
+    }
+  }
+}
+
 }  // namespace
 
 HostControl* MainControl(int32_t entry) {
   return At(entry);
+}
+
+int32_t ShownCommandField() {
+  return iInterface_Configuration == 0   ? kExpressionField1
+         : iInterface_Configuration == 2 ? kExpressionField2
+                                         : -1;
 }
 
 void SetMainControl(int32_t entry, HostControl* control) {
@@ -276,7 +336,9 @@ void CreateMainPanelControls() {
   AddDrag(kRotateDrag, drag_width, RotateDragEvent);
   AddDrag(kMoveDrag, drag_width, MoveDragEvent);
   AddField(kUnitSizeField, 6, "Unit Size", UnitSizeEvent);
-  AddField(kValueField1, 6, nullptr, ValueField1Event);
+  // The first value field shows the navigation mode as its label: made with one, its place
+  // holds the label from the start.
+  AddField(kValueField1, 6, kNavigationModeLabel, ValueField1Event);
   AddField(kValueField2, 6, nullptr, ValueField2Event);
   AddField(kValueField3, 6, nullptr, ValueField3Event);
   AddBool(kFirstCenter, FirstCenterEvent);
@@ -318,39 +380,56 @@ void FreeMainPanel() {
   FreeItemNames();
 }
 
+// The top row holds the view choice on the left and the navigation group on the right; the
+// strip below the view window holds the key-edit row on the left and the graph group on the
+// right, and takes in rows below them whatever does not fit beside them: the item pop-up, Unit
+// Size when the top row has no room for it, and a command field too wide for the list column.
 void LayOutMainPanel(bool full) {
   if (!qv || !mainControls) return;
   const ViewRegion& wa = qv->world_area;
   const int32_t right = wa.x + wa.width;
-  const int32_t below = wa.y + wa.height + 4;
+  const int32_t list_right = qv->list_area.x + item_list::kControlDx + qv->list_area.width;
+  Shelf below(wa.x + 8, right, wa.y + kWindowDy + wa.height + 4, kRowPitch, kRowGap);
   HostControl* choice = At(kViewChoice);
-  MoveControl(choice, wa.x, 26);
+  MoveControl(choice, std::max(wa.x, list_right), 26);
   if (full) {
     MoveControl(At(kZoomDrag), ControlX(choice) + ControlW(choice) + 36, ControlY(choice));
     layoutGap = {0, 0};
     RightAlign(At(kZoomDrag), right);
-    layoutGap = {1, 0};
+    layoutGap = {-1, 0};
     RowLeftwards({At(kZoomDrag), At(kRotateDrag), At(kMoveDrag), At(kFirstCenter), nullptr});
     layoutGap = {-4, 0};
     RowLeftwards({At(kFirstCenter), At(kValueField3), At(kValueField2), At(kValueField1), nullptr});
-    MoveControl(At(kGraphZoomDrag), wa.x, below);
+    MoveControl(At(kGraphZoomDrag), wa.x, below.RowY(0));
     layoutGap = {0, 0};
     RightAlign(At(kGraphZoomDrag), right);
-    layoutGap = {1, 0};
+    layoutGap = {-1, 0};
     RowLeftwards({At(kGraphZoomDrag), At(kGraphPanDrag), At(kSecondCenter), nullptr});
-    layoutGap = {-8, 0};
-    RowLeftwards({At(kSecondCenter), At(kItemPopup1), nullptr});
-    RowLeftwards({At(kSecondCenter), At(kItemPopup2), nullptr});
   }
   HostControl* edit = At(kKeyEditChoice);
-  MoveControl(edit, wa.x + 8, below);
+  MoveControl(edit, wa.x + 8, below.RowY(0));
   MoveControl(At(kCreateButton), ControlX(edit) + ControlW(edit) + 6, ControlY(edit));
   layoutGap = {1, 0};
   RowByHotWidth({At(kCreateButton), At(kCopyButton), At(kCutButton), At(kPasteButton),
                  At(kDeleteButton), nullptr});
-  if (UnitSizeShown()) {
-    MoveControl(At(kUnitSizeField), ControlX(choice) + ControlW(choice) + 6, ControlY(choice));
+  int32_t edit_end = wa.x + 8;
+  for (int32_t entry = kKeyEditChoice; entry <= kDeleteButton; ++entry) {
+    if (HostControl* c = At(entry)) edit_end = ControlHotX(c) + ControlHotW(c);
   }
+  int32_t graph_start = right;
+  for (int32_t entry : {kGraphZoomDrag, kGraphPanDrag, kSecondCenter}) {
+    if (HostControl* c = At(entry)) graph_start = ControlX(c);
+  }
+  below.Reserve(0, edit_end, graph_start);
+  if (full) {
+    // The pop-up not shown takes the place it would have, without taking it from the others.
+    const int32_t hidden = ShownPopup() == kItemPopup1 ? kItemPopup2 : kItemPopup1;
+    Shelf probe = below;
+    probe.PlaceAtRight(At(hidden), 0, kPopupGap);
+    below.PlaceAtRight(At(ShownPopup()), 0, kPopupGap);
+  }
+  if (UnitSizeShown()) PlaceUnitSize(below);
+  PlaceCommandFields(below);
   UpdateNavigationFields(qv->world_area.first_view);
 }
 

@@ -84,7 +84,7 @@ void DrawTimeLineGlyphs() {
   Label(kOutField, "Out");
   Label(kCurrentField, "Go");
   Label(kFpsField, "FPS");
-  for (int32_t entry : {kExpressionField1, kExpressionField2}) Label(entry, "Command");
+  Label(ShownCommandField(), "Command");
 
   DrawOnControl(kFirstFrameButton, {Glyph::kBar, Glyph::kLeft});
   DrawOnControl(kPreviousKeyButton, {Glyph::kLeft, Glyph::kLeft});

@@ -19,13 +19,15 @@
 #include "tovarin/motion.h"
 #include "tovarin/sdk.h"
 #include "views/graph_view.h"
+#include "views/item_list_layout.h"
 
 namespace {
 
 constexpr uint32_t kRefreshFrame =
     kRefreshRedraw | kRefreshQualityFull | kRefreshEvaluate | kRefreshTimeFromCurrent;  // 0xC028
 constexpr uint32_t kRefreshRange = kRefreshRedraw | kRefreshQualityMedium;              // 0xA000
-constexpr uint32_t kRefreshKey = kRefreshFrame | kRefreshModeRefresh;                   // 0xC830
+constexpr int32_t kRowPitch = 24;  // rows of the group, controls 20 high
+constexpr uint32_t kRefreshKey = kRefreshFrame | kRefreshModeRefresh;  // 0xC830
 
 // The labels of the play-direction choice are blank: the panel draws its state.
 const char* playItems[] = {"      ", " ", " ", nullptr};
@@ -222,34 +224,28 @@ void CreatePlaybackControls() {
   Add(kLastFrameButton, "ButtonControl", 19, width, nullptr, kButton, LastFrameEvent);
 }
 
-// The choice below the list area, the six buttons after it, and the fields in a row below them
-// (room on their left for the labels the panel draws).
+// The group fills the list column below the list area, row by row: the choice with the six
+// buttons beside it (below it when the column is too narrow for both), then the fields, each
+// with room on its left for the label the panel draws there.
 void PlacePlaybackControls(bool with_command_fields) {
   if (!qv) return;
   const ViewRegion& list = qv->list_area;
-  const int32_t x = list.x + 14;
-  const int32_t y = list.y + list.height + 12;
-  HostControl* choice = MainControl(kPlayDirection);
-  MoveControl(choice, x, y);
-  MoveControl(MainControl(kFirstFrameButton), ControlX(choice) + ControlW(choice) + 4, y);
-  layoutGap = {0, 0};
-  RowByHotWidth({MainControl(kFirstFrameButton), MainControl(kPreviousKeyButton),
-                 MainControl(kPreviousFrameButton), MainControl(kNextFrameButton),
-                 MainControl(kNextKeyButton), MainControl(kLastFrameButton), nullptr});
-  MoveControl(MainControl(kInField), x + 24, y + 26);
-  layoutGap = {40, 0};
-  RowByHotWidth({MainControl(kInField), MainControl(kOutField), MainControl(kCurrentField),
-                 MainControl(kFpsField), nullptr});
-  if (with_command_fields) {
-    const int32_t right = list.x + 14 + list.width;
-    layoutGap = {0, 0};
-    for (int32_t entry : {kExpressionField1, kExpressionField2}) {
-      HostControl* c = MainControl(entry);
-      if (!c) continue;
-      MoveControl(c, ControlX(c), y + 52);
-      RightAlign(c, right);
-    }
+  const int32_t left = list.x + item_list::kControlDx;
+  Shelf column(left, left + list.width, list.y + item_list::kControlDy + list.height + 6, kRowPitch,
+               4);
+  column.Flow({{MainControl(kPlayDirection)}});
+  column.Flow({{MainControl(kFirstFrameButton)},
+               {MainControl(kPreviousKeyButton)},
+               {MainControl(kPreviousFrameButton)},
+               {MainControl(kNextFrameButton)},
+               {MainControl(kNextKeyButton)},
+               {MainControl(kLastFrameButton)}});
+  column.NewRow();
+  for (auto [entry, label] : {std::pair{kInField, "In"}, std::pair{kOutField, "Out"},
+                              std::pair{kCurrentField, "Go"}, std::pair{kFpsField, "FPS"}}) {
+    column.Flow({{MainControl(entry), LabelRoom(label)}}, 0);
   }
+  if (with_command_fields) LayOutMainPanel(true);
   WritePlaybackFields();
 }
 
@@ -277,8 +273,7 @@ void ShowPlaybackControls() {
     Draw(MainControl(kFpsField), HOST_DRAW_REFRESH);
     WriteFps();
   }
-  if (iInterface_Configuration == 0) Draw(MainControl(kExpressionField1), HOST_DRAW_NORMAL);
-  if (iInterface_Configuration == 2) Draw(MainControl(kExpressionField2), HOST_DRAW_NORMAL);
+  Draw(MainControl(ShownCommandField()), HOST_DRAW_NORMAL);
   for (int32_t entry : {kPlayDirection, kFirstFrameButton, kPreviousKeyButton, kPreviousFrameButton,
                         kNextFrameButton, kNextKeyButton, kLastFrameButton}) {
     Draw(MainControl(entry), HOST_DRAW_NORMAL);
