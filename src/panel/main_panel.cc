@@ -10,6 +10,7 @@
 #include "core/refresh_request.h"
 #include "core/session_state.h"
 #include "model/selection.h"
+#include "panel/control_values.h"
 #include "panel/item_names.h"
 #include "panel/key_commands.h"
 #include "panel/panel_layout.h"
@@ -69,39 +70,6 @@ void HandOverNavigationControls() {
 
 bool Wide() {
   return iPanel_Size_W >= kWidePanel;
-}
-
-void SetInt(HostControl* c, uint32_t tag, int32_t value) {
-  if (!c) return;
-  HostValue v{};
-  v.type = HOST_VALUE_INT;
-  v.int_value = value;
-  c->set(c, tag, &v);
-}
-
-void SetText(HostControl* c, const char* text) {
-  if (!c) return;
-  HostValue v{};
-  v.type = HOST_VALUE_STRING;
-  v.text = const_cast<char*>(text);
-  v.text_size = static_cast<int32_t>(std::strlen(text) + 1);
-  c->set(c, HOST_CTL_VALUE, &v);
-}
-
-int32_t GetInt(HostControl* c, uint32_t tag) {
-  if (!c) return 0;
-  HostValue v{};
-  v.type = HOST_VALUE_INT;
-  c->get(c, tag, &v);
-  return v.type == HOST_VALUE_INT ? v.int_value : 0;
-}
-
-void Draw(HostControl* c, int32_t mode) {
-  if (c && c->draw) c->draw(c, mode);
-}
-
-bool Invisible(HostControl* c) {
-  return (GetInt(c, HOST_CTL_FLAGS) & HOST_CTL_FLAG_INVISIBLE) != 0;
 }
 
 // Adds a control; a refused one is reported with its kind and stays null.
@@ -165,7 +133,7 @@ void ValueField3Event(HostControl* c, void* data) {
 }
 
 int32_t KeyEditScope() {
-  return std::clamp(GetInt(At(kKeyEditChoice), HOST_CTL_VALUE), 0, 2);
+  return std::clamp(GetControlInt(At(kKeyEditChoice), HOST_CTL_VALUE), 0, 2);
 }
 void CreateEvent(HostControl*, void*) {
   RunPanelKeyCommand(kCreateKeysCommand, KeyEditScope());
@@ -193,9 +161,9 @@ void ShowPopupForConfiguration() {
   for (int32_t entry : {kItemPopup1, kItemPopup2}) {
     HostControl* c = At(entry);
     if (!c) continue;
-    int32_t flags = GetInt(c, HOST_CTL_FLAGS) & ~HOST_CTL_FLAG_INVISIBLE;
+    int32_t flags = GetControlInt(c, HOST_CTL_FLAGS) & ~HOST_CTL_FLAG_INVISIBLE;
     if (entry != ShownPopup()) flags |= HOST_CTL_FLAG_INVISIBLE;
-    SetInt(c, HOST_CTL_FLAGS, flags);
+    SetControlInt(c, HOST_CTL_FLAGS, flags);
   }
 }
 
@@ -364,11 +332,11 @@ void CreateMainPanelControls() {
   HandOverNavigationControls();
 
   LayOutMainPanel(true);
-  SetInt(At(kViewChoice), HOST_CTL_VALUE, QV_VIEW_PERSP);
+  SetControlInt(At(kViewChoice), HOST_CTL_VALUE, QV_VIEW_PERSP);
   if (world) {
     char text[64];
     std::snprintf(text, sizeof text, "%g", world->state.world.grid_unit);
-    SetText(At(kUnitSizeField), text);
+    SetControlText(At(kUnitSizeField), text);
   }
 }
 
@@ -435,7 +403,7 @@ void LayOutMainPanel(bool full) {
 
 void HideMainPanelControls() {
   for (int32_t entry : kDrawnEntries) {
-    if (HostControl* c = At(entry); c && !Invisible(c)) Draw(c, HOST_DRAW_ERASE);
+    if (HostControl* c = At(entry); c && !IsControlInvisible(c)) DrawControl(c, HOST_DRAW_ERASE);
   }
 }
 
@@ -445,12 +413,13 @@ void ShowMainPanelControls() {
   LayOutMainPanel(true);
   for (int32_t entry : kDrawnEntries) {
     HostControl* c = At(entry);
-    if (!c || Invisible(c)) continue;
+    if (!c || IsControlInvisible(c)) continue;
     if (entry == kUnitSizeField && !UnitSizeShown()) continue;
     if (entry >= kCreateButton && entry <= kDeleteButton) {
-      Draw(c, kGhosted[KeyEditScope()][entry - kCreateButton] ? HOST_DRAW_GHOST : HOST_DRAW_NORMAL);
+      DrawControl(
+          c, kGhosted[KeyEditScope()][entry - kCreateButton] ? HOST_DRAW_GHOST : HOST_DRAW_NORMAL);
     } else {
-      Draw(c, HOST_DRAW_NORMAL);
+      DrawControl(c, HOST_DRAW_NORMAL);
     }
   }
 }
@@ -484,14 +453,14 @@ void RefreshViewFields() {
   if (world && At(kUnitSizeField)) {
     char text[64];
     std::snprintf(text, sizeof text, "%g", world->state.world.grid_unit);
-    SetText(At(kUnitSizeField), text);
-    if (UnitSizeShown() && !Invisible(At(kUnitSizeField)))
-      Draw(At(kUnitSizeField), HOST_DRAW_REFRESH);
+    SetControlText(At(kUnitSizeField), text);
+    if (UnitSizeShown() && !IsControlInvisible(At(kUnitSizeField)))
+      DrawControl(At(kUnitSizeField), HOST_DRAW_REFRESH);
   }
 }
 
 void DrawModeSelector() {
-  if (qv) Draw(static_cast<HostControl*>(qv->mode_selector), HOST_DRAW_NORMAL);
+  if (qv) DrawControl(static_cast<HostControl*>(qv->mode_selector), HOST_DRAW_NORMAL);
 }
 
 void BuildItemPopups() {
@@ -513,8 +482,8 @@ void SelectItemInPopups(QVObject* obj) {
   for (int32_t entry : {shown, hidden}) {
     HostControl* c = At(entry);
     if (!c) continue;
-    SetInt(c, HOST_CTL_VALUE, position);
-    Draw(c, HOST_DRAW_REFRESH);
+    SetControlInt(c, HOST_CTL_VALUE, position);
+    DrawControl(c, HOST_DRAW_REFRESH);
   }
 }
 
@@ -600,18 +569,18 @@ void MainPanelMouseMove(HostPanelID, void*, int32_t code, int32_t x, int32_t y) 
 }
 
 void KeyEditChoiceEvent(HostControl* control, void*) {
-  const int32_t scope = std::clamp(GetInt(control, HOST_CTL_VALUE), 0, 2);
+  const int32_t scope = std::clamp(GetControlInt(control, HOST_CTL_VALUE), 0, 2);
   for (int32_t i = 0; i < 5; ++i) {
     HostControl* c = At(kCreateButton + i);
     if (!c) continue;
     const bool ghost = kGhosted[scope][i];
-    if (GetInt(c, HOST_CTL_GHOSTED) == (ghost ? 1 : 0) || Invisible(c)) continue;
-    Draw(c, ghost ? HOST_DRAW_GHOST : HOST_DRAW_NORMAL);
+    if (GetControlInt(c, HOST_CTL_GHOSTED) == (ghost ? 1 : 0) || IsControlInvisible(c)) continue;
+    DrawControl(c, ghost ? HOST_DRAW_GHOST : HOST_DRAW_NORMAL);
   }
 }
 
 void ItemPopupEvent(HostControl* control, void*) {
-  QVObject* obj = ItemAtPosition(GetInt(control, HOST_CTL_VALUE));
+  QVObject* obj = ItemAtPosition(GetControlInt(control, HOST_CTL_VALUE));
   if (!obj) return;
   const uint32_t flags = static_cast<uint32_t>(ChangeObject(obj));
   UpdateQVInterface(flags | kRefreshListView | kRefreshRedraw | kRefreshQualityFull);

@@ -5,26 +5,11 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "panel/control_values.h"
 
 LayoutGap layoutGap;
 
 namespace {
-
-int32_t Get(HostControl* control, uint32_t tag) {
-  if (!control || !control->get) return 0;
-  HostValue v{};
-  v.type = HOST_VALUE_INT;
-  control->get(control, tag, &v);
-  return v.type == HOST_VALUE_INT ? v.int_value : 0;
-}
-
-void Set(HostControl* control, uint32_t tag, int32_t value) {
-  if (!control || !control->set) return;
-  HostValue v{};
-  v.type = HOST_VALUE_INT;
-  v.int_value = value;
-  control->set(control, tag, &v);
-}
 
 // The controls of a run up to the first null.
 std::vector<HostControl*> Run(std::initializer_list<HostControl*> controls) {
@@ -44,29 +29,29 @@ int32_t Sum(int64_t value) {
 }  // namespace
 
 void MoveControl(HostControl* control, int32_t x, int32_t y) {
-  Set(control, HOST_CTL_X, x);
-  Set(control, HOST_CTL_Y, y);
+  SetControlInt(control, HOST_CTL_X, x);
+  SetControlInt(control, HOST_CTL_Y, y);
 }
 int32_t ControlX(HostControl* control) {
-  return Get(control, HOST_CTL_X);
+  return GetControlInt(control, HOST_CTL_X);
 }
 int32_t ControlY(HostControl* control) {
-  return Get(control, HOST_CTL_Y);
+  return GetControlInt(control, HOST_CTL_Y);
 }
 int32_t ControlW(HostControl* control) {
-  return Get(control, HOST_CTL_W);
+  return GetControlInt(control, HOST_CTL_W);
 }
 int32_t ControlHotX(HostControl* control) {
-  return Get(control, HOST_CTL_HOT_X);
+  return GetControlInt(control, HOST_CTL_HOT_X);
 }
 int32_t ControlHotY(HostControl* control) {
-  return Get(control, HOST_CTL_HOT_Y);
+  return GetControlInt(control, HOST_CTL_HOT_Y);
 }
 int32_t ControlHotW(HostControl* control) {
-  return Get(control, HOST_CTL_HOT_W);
+  return GetControlInt(control, HOST_CTL_HOT_W);
 }
 int32_t ControlHotH(HostControl* control) {
-  return Get(control, HOST_CTL_HOT_H);
+  return GetControlInt(control, HOST_CTL_HOT_H);
 }
 
 void RowAfter(std::initializer_list<HostControl*> controls) {

@@ -13,6 +13,7 @@
 #include "core/session_state.h"
 #include "model/undo_history.h"
 #include "modules/dispatch.h"
+#include "panel/control_values.h"
 #include "panel/main_panel.h"
 #include "panel/panel_layout.h"
 #include "tovarin/events.h"
@@ -37,39 +38,6 @@ constexpr int32_t kGroupEntries[] = {
     kPlayDirection,   kFirstFrameButton, kPreviousKeyButton, kPreviousFrameButton,
     kNextFrameButton, kNextKeyButton,    kLastFrameButton,
 };
-
-int32_t GetInt(HostControl* c, uint32_t tag) {
-  if (!c) return 0;
-  HostValue v{};
-  v.type = HOST_VALUE_INT;
-  c->get(c, tag, &v);
-  return v.type == HOST_VALUE_INT ? v.int_value : 0;
-}
-
-void SetInt(HostControl* c, int32_t value) {
-  if (!c) return;
-  HostValue v{};
-  v.type = HOST_VALUE_INT;
-  v.int_value = value;
-  c->set(c, HOST_CTL_VALUE, &v);
-}
-
-void SetText(HostControl* c, const char* text) {
-  if (!c) return;
-  HostValue v{};
-  v.type = HOST_VALUE_STRING;
-  v.text = const_cast<char*>(text);
-  v.text_size = static_cast<int32_t>(std::strlen(text) + 1);
-  c->set(c, HOST_CTL_VALUE, &v);
-}
-
-void Draw(HostControl* c, int32_t mode) {
-  if (c && c->draw) c->draw(c, mode);
-}
-
-bool Invisible(HostControl* c) {
-  return (GetInt(c, HOST_CTL_FLAGS) & HOST_CTL_FLAG_INVISIBLE) != 0;
-}
 
 // The field's text, at most size - 1 characters.
 template <size_t N>
@@ -124,18 +92,18 @@ bool ReadFrame(HostControl* c, const char* field, int32_t* frame) {
 void WriteFrame(int32_t entry, int32_t frame) {
   char text[16];
   std::snprintf(text, sizeof text, "%d", frame);
-  SetText(MainControl(entry), text);
+  SetControlText(MainControl(entry), text);
 }
 
 void WriteFps() {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", dFPS);
-  SetText(MainControl(kFpsField), text);
+  SetControlText(MainControl(kFpsField), text);
 }
 
 void Refresh(int32_t entry) {
   HostControl* c = MainControl(entry);
-  if (c && !Invisible(c)) Draw(c, HOST_DRAW_REFRESH);
+  if (c && !IsControlInvisible(c)) DrawControl(c, HOST_DRAW_REFRESH);
 }
 
 void ShowFrame(int32_t entry, int32_t frame) {
@@ -252,31 +220,31 @@ void PlacePlaybackControls(bool with_command_fields) {
 void HidePlaybackControls() {
   for (int32_t entry : kGroupEntries) {
     HostControl* c = MainControl(entry);
-    if (c && !Invisible(c)) Draw(c, HOST_DRAW_ERASE);
+    if (c && !IsControlInvisible(c)) DrawControl(c, HOST_DRAW_ERASE);
   }
   for (int32_t entry : {kExpressionField1, kExpressionField2}) {
     HostControl* c = MainControl(entry);
-    if (c && !Invisible(c)) Draw(c, HOST_DRAW_ERASE);
+    if (c && !IsControlInvisible(c)) DrawControl(c, HOST_DRAW_ERASE);
   }
 }
 
 void ShowPlaybackControls() {
   for (int32_t entry : {kInField, kOutField, kCurrentField}) {
-    Draw(MainControl(entry), HOST_DRAW_NORMAL);
-    Draw(MainControl(entry), HOST_DRAW_REFRESH);
+    DrawControl(MainControl(entry), HOST_DRAW_NORMAL);
+    DrawControl(MainControl(entry), HOST_DRAW_REFRESH);
   }
   WriteFrame(kInField, iIn);
   WriteFrame(kOutField, iOut);
   WriteFrame(kCurrentField, iCurrent);
   if (FpsShown()) {
-    Draw(MainControl(kFpsField), HOST_DRAW_NORMAL);
-    Draw(MainControl(kFpsField), HOST_DRAW_REFRESH);
+    DrawControl(MainControl(kFpsField), HOST_DRAW_NORMAL);
+    DrawControl(MainControl(kFpsField), HOST_DRAW_REFRESH);
     WriteFps();
   }
-  Draw(MainControl(ShownCommandField()), HOST_DRAW_NORMAL);
+  DrawControl(MainControl(ShownCommandField()), HOST_DRAW_NORMAL);
   for (int32_t entry : {kPlayDirection, kFirstFrameButton, kPreviousKeyButton, kPreviousFrameButton,
                         kNextFrameButton, kNextKeyButton, kLastFrameButton}) {
-    Draw(MainControl(entry), HOST_DRAW_NORMAL);
+    DrawControl(MainControl(entry), HOST_DRAW_NORMAL);
   }
 }
 
@@ -285,7 +253,7 @@ void WritePlaybackFields() {
   WriteFrame(kOutField, iOut);
   WriteFps();
   WriteFrame(kCurrentField, iCurrent);
-  SetInt(MainControl(kPlayDirection), std::clamp(iPlay + 1, 0, 2));
+  SetControlInt(MainControl(kPlayDirection), HOST_CTL_VALUE, std::clamp(iPlay + 1, 0, 2));
 }
 
 void InFieldEvent(HostControl* control, void*) {
@@ -384,7 +352,7 @@ void CurrentFieldEvent(HostControl* control, void*) {
 }
 
 void PlayDirectionEvent(HostControl* control, void*) {
-  const int32_t index = std::clamp(GetInt(control, HOST_CTL_VALUE), 0, 2);
+  const int32_t index = std::clamp(GetControlInt(control, HOST_CTL_VALUE), 0, 2);
   iPlay = index - 1;
   constexpr uint32_t kFlags[] = {QV_PLAY_BACKWARD, QV_PLAY_STOPPED, QV_PLAY_FORWARD};
   ProcessModes(nullptr, ActiveObject(), QV_CATEGORY_PLAYBACK, kFlags[index]);
