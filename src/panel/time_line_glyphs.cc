@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "panel/main_panel.h"
 #include "panel/panel_layout.h"
+#include "shell/playback_controls.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void DrawTimeLineGlyphs() {
   Label(kInField, "In");
   Label(kOutField, "Out");
   Label(kCurrentField, "Go");
-  Label(kFpsField, "FPS");
+  if (FpsFieldShown()) Label(kFpsField, "FPS");
   Label(ShownCommandField(), "Command");
 
   DrawOnControl(kFirstFrameButton, {Glyph::kBar, Glyph::kLeft});

@@ -164,11 +164,11 @@ HostControl* Add(int32_t entry, const char* kind, int32_t type, int32_t width, c
   return c;
 }
 
-bool FpsShown() {
+}  // namespace
+
+bool FpsFieldShown() {
   return !(iInterface_Configuration == 1 && iPanel_Size_W < 1280);
 }
-
-}  // namespace
 
 void CreatePlaybackControls() {
   constexpr const char* kText = "Couldn't add Text String Control";
@@ -236,7 +236,7 @@ void ShowPlaybackControls() {
   WriteFrame(kInField, iIn);
   WriteFrame(kOutField, iOut);
   WriteFrame(kCurrentField, iCurrent);
-  if (FpsShown()) {
+  if (FpsFieldShown()) {
     DrawControl(MainControl(kFpsField), HOST_DRAW_NORMAL);
     DrawControl(MainControl(kFpsField), HOST_DRAW_REFRESH);
     WriteFps();

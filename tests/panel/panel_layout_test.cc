@@ -69,6 +69,7 @@ TEST_F(PanelLayoutTest, ShownControlsFitTheirPlaceInEveryConfiguration) {
     for (int configuration : {0, 1, 2, 0}) {
       SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " configuration " +
                    std::to_string(configuration));
+      const size_t drawn_before = stage_->panels().draw_calls().size();
       SetInterfaceConfiguration(configuration);
       const ViewRegion& wa = qv->world_area;
       const Rect window{wa.x + 12, wa.y + 6, wa.x + wa.width, wa.y + 6 + wa.height};
@@ -87,6 +88,22 @@ TEST_F(PanelLayoutTest, ShownControlsFitTheirPlaceInEveryConfiguration) {
       }
       // The layout shows what each configuration offers.
       EXPECT_GE(shown.size(), 30u);
+      // The labels the panel writes beside the time-line and command fields stand beside a
+      // shown field.
+      const auto& calls = stage_->panels().draw_calls();
+      for (size_t i = drawn_before; i < calls.size(); ++i) {
+        const stage::DrawCall& call = calls[i];
+        if (call.kind != "text" || call.args.size() < 3) continue;
+        bool field_label = false;
+        for (const char* text : {"In", "Out", "Go", "FPS", "Command"})
+          field_label |= call.text == text;
+        if (!field_label) continue;
+        const int32_t hot_x = call.args[1] + 8 * static_cast<int32_t>(call.text.size()) + 6;
+        bool beside = false;
+        for (const auto& [c, r] : shown) beside |= c->HotX() == hot_x && c->HotY() == call.args[2];
+        EXPECT_TRUE(beside) << "\"" << call.text << "\" at " << call.args[1] << "," << call.args[2]
+                            << " labels no shown field";
+      }
     }
     TearDown();
   }
