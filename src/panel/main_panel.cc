@@ -115,11 +115,22 @@ void AddDrag(int32_t entry, int32_t width, HostControlEventFunc event) {
 void AddField(int32_t entry, int32_t width, const char* label, HostControlEventFunc event) {
   Store(entry, Add("EditControl", 1, width, 0, nullptr, label, kTextFailure), event);
 }
+// Buttons are 45 pixels wide, wider when the panel's font needs more for the label on their
+// face (4 pixels kept free on each side).
+int32_t ButtonWidth(const char* label) {
+  const int32_t text = hostDrawFuncs && hostDrawFuncs->textWidth && QV_PANID
+                           ? hostDrawFuncs->textWidth(QV_PANID, label)
+                           : 0;
+  return std::clamp(text + 8, 45, 1000);
+}
 void AddBool(int32_t entry, HostControlEventFunc event) {
-  Store(entry, Add("BoolButtonControl", 19, 45, 0, nullptr, "Center", kBoolFailure), event);
+  Store(entry,
+        Add("BoolButtonControl", 19, ButtonWidth("Center"), 0, nullptr, "Center", kBoolFailure),
+        event);
 }
 void AddButton(int32_t entry, const char* label, HostControlEventFunc event) {
-  Store(entry, Add("ButtonControl", 19, 45, 0, nullptr, label, kButtonFailure), event);
+  Store(entry, Add("ButtonControl", 19, ButtonWidth(label), 0, nullptr, label, kButtonFailure),
+        event);
 }
 
 void ValueField1Event(HostControl* c, void* data) {

@@ -55,7 +55,8 @@ TEST_F(MainPanelTest, LayoutFollowsTheWorldAreaInEachConfiguration) {
       EXPECT_EQ(Get(kKeyEditChoice, HOST_CTL_X), wa.x + 8);
       EXPECT_EQ(Get(kCreateButton, HOST_CTL_X),
                 Get(kKeyEditChoice, HOST_CTL_X) + Get(kKeyEditChoice, HOST_CTL_W) + 6);
-      EXPECT_EQ(Get(kCopyButton, HOST_CTL_X), Get(kCreateButton, HOST_CTL_X) + 45 + 1);
+      EXPECT_EQ(Get(kCopyButton, HOST_CTL_X),
+                Get(kCreateButton, HOST_CTL_X) + Get(kCreateButton, HOST_CTL_HOT_W) + 1);
       const bool unit_size = !(width < 1280 && configuration == 1);
       EXPECT_EQ(Record(kUnitSizeField).shown, unit_size);
       // Beside the view choice where the top row has room for it (on a narrow panel it goes

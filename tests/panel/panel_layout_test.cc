@@ -79,6 +79,9 @@ TEST_F(PanelLayoutTest, ShownControlsFitTheirPlaceInEveryConfiguration) {
         if (!c->shown || c->invisible()) continue;
         const Rect r = Place(*c);
         EXPECT_GT(r.right, r.left) << Describe(*c, r) << " has no width";
+        if (c->label_inside()) {  // the label on a button's face fits it
+          EXPECT_GE(c->HotW(), 8 * static_cast<int32_t>(c->label.size())) << Describe(*c, r);
+        }
         EXPECT_TRUE(r.Inside(whole)) << Describe(*c, r) << " leaves the panel";
         EXPECT_FALSE(r.Overlaps(window)) << Describe(*c, r) << " lies under the view window";
         for (const auto& [other, o] : shown) {
