@@ -10,6 +10,7 @@
 #include "core/refresh_request.h"
 #include "core/session_state.h"
 #include "model/selection.h"
+#include "panel/control_values.h"
 #include "panel/item_names.h"
 #include "panel/key_commands.h"
 #include "panel/panel_layout.h"
@@ -17,6 +18,7 @@
 #include "tovarin/sdk.h"
 #include "panel/time_line_glyphs.h"
 #include "views/graph_view.h"
+#include "views/item_list_layout.h"
 #include "views/item_list_view.h"
 #include "views/navigation.h"
 #include "views/navigation_state.h"
@@ -70,39 +72,6 @@ bool Wide() {
   return iPanel_Size_W >= kWidePanel;
 }
 
-void SetInt(HostControl* c, uint32_t tag, int32_t value) {
-  if (!c) return;
-  HostValue v{};
-  v.type = HOST_VALUE_INT;
-  v.int_value = value;
-  c->set(c, tag, &v);
-}
-
-void SetText(HostControl* c, const char* text) {
-  if (!c) return;
-  HostValue v{};
-  v.type = HOST_VALUE_STRING;
-  v.text = const_cast<char*>(text);
-  v.text_size = static_cast<int32_t>(std::strlen(text) + 1);
-  c->set(c, HOST_CTL_VALUE, &v);
-}
-
-int32_t GetInt(HostControl* c, uint32_t tag) {
-  if (!c) return 0;
-  HostValue v{};
-  v.type = HOST_VALUE_INT;
-  c->get(c, tag, &v);
-  return v.type == HOST_VALUE_INT ? v.int_value : 0;
-}
-
-void Draw(HostControl* c, int32_t mode) {
-  if (c && c->draw) c->draw(c, mode);
-}
-
-bool Invisible(HostControl* c) {
-  return (GetInt(c, HOST_CTL_FLAGS) & HOST_CTL_FLAG_INVISIBLE) != 0;
-}
-
 // Adds a control; a refused one is reported with its kind and stays null.
 HostControl* Add(const char* kind, int32_t type, int32_t width, int32_t height, const char** items,
                  const char* label, const char* failure) {
@@ -146,11 +115,22 @@ void AddDrag(int32_t entry, int32_t width, HostControlEventFunc event) {
 void AddField(int32_t entry, int32_t width, const char* label, HostControlEventFunc event) {
   Store(entry, Add("EditControl", 1, width, 0, nullptr, label, kTextFailure), event);
 }
+// Buttons are 45 pixels wide, wider when the panel's font needs more for the label on their
+// face (4 pixels kept free on each side).
+int32_t ButtonWidth(const char* label) {
+  const int32_t text = hostDrawFuncs && hostDrawFuncs->textWidth && QV_PANID
+                           ? hostDrawFuncs->textWidth(QV_PANID, label)
+                           : 0;
+  return std::clamp(text + 8, 45, 1000);
+}
 void AddBool(int32_t entry, HostControlEventFunc event) {
-  Store(entry, Add("BoolButtonControl", 19, 45, 0, nullptr, "Center", kBoolFailure), event);
+  Store(entry,
+        Add("BoolButtonControl", 19, ButtonWidth("Center"), 0, nullptr, "Center", kBoolFailure),
+        event);
 }
 void AddButton(int32_t entry, const char* label, HostControlEventFunc event) {
-  Store(entry, Add("ButtonControl", 19, 45, 0, nullptr, label, kButtonFailure), event);
+  Store(entry, Add("ButtonControl", 19, ButtonWidth(label), 0, nullptr, label, kButtonFailure),
+        event);
 }
 
 void ValueField1Event(HostControl* c, void* data) {
@@ -164,7 +144,7 @@ void ValueField3Event(HostControl* c, void* data) {
 }
 
 int32_t KeyEditScope() {
-  return std::clamp(GetInt(At(kKeyEditChoice), HOST_CTL_VALUE), 0, 2);
+  return std::clamp(GetControlInt(At(kKeyEditChoice), HOST_CTL_VALUE), 0, 2);
 }
 void CreateEvent(HostControl*, void*) {
   RunPanelKeyCommand(kCreateKeysCommand, KeyEditScope());
@@ -192,9 +172,9 @@ void ShowPopupForConfiguration() {
   for (int32_t entry : {kItemPopup1, kItemPopup2}) {
     HostControl* c = At(entry);
     if (!c) continue;
-    int32_t flags = GetInt(c, HOST_CTL_FLAGS) & ~HOST_CTL_FLAG_INVISIBLE;
+    int32_t flags = GetControlInt(c, HOST_CTL_FLAGS) & ~HOST_CTL_FLAG_INVISIBLE;
     if (entry != ShownPopup()) flags |= HOST_CTL_FLAG_INVISIBLE;
-    SetInt(c, HOST_CTL_FLAGS, flags);
+    SetControlInt(c, HOST_CTL_FLAGS, flags);
   }
 }
 
@@ -222,10 +202,69 @@ constexpr bool kGhosted[3][5] = {
     {true, false, false, false, false},
 };
 
+// The label navigation writes into the first value field for its first mode.
+constexpr const char* kNavigationModeLabel = "   Move";
+constexpr int32_t kWindowDy = 6;   // the view window's offset below the world area's top
+constexpr int32_t kRowPitch = 24;  // rows of controls 20 high
+constexpr int32_t kRowGap = 8;
+constexpr int32_t kPopupGap = 8;
+
+// Unit Size 6 pixels right of the view choice when the top row has room for it before the
+// first value field (label included), else in the strip below the view window.
+void PlaceUnitSize(Shelf& below) {
+  HostControl* unit = At(kUnitSizeField);
+  HostControl* choice = At(kViewChoice);
+  if (!unit) return;
+  const int32_t x = ControlX(choice) + ControlW(choice) + 6;
+  int32_t limit = qv->world_area.x + qv->world_area.width;
+  for (int32_t entry : {kValueField3, kValueField2, kValueField1}) {
+    if (HostControl* c = At(entry)) limit = ControlX(c) - 4;
+  }
+  if (int64_t{x} + ControlExtent(unit) <= limit) {
+    MoveControl(unit, x, ControlY(choice));
+  } else {
+    below.PlaceAtLeft(unit);
+  }
+}
+
+// A command field goes against the right edge of the list column, below the time-line group,
+// when it fits there; otherwise into the strip below the view window. The one not shown in
+// this configuration is placed as if it were, without taking room from the others.
+void PlaceCommandFields(Shelf& below) {
+  const ViewRegion& list = qv->list_area;
+  const int32_t left = list.x + item_list::kControlDx, right = left + list.width;
+  int32_t top = list.y + item_list::kControlDy + list.height + 6;
+  for (int32_t entry = kInField; entry <= kLastFrameButton; ++entry) {
+    if (HostControl* c = At(entry)) top = std::max(top, ControlHotY(c) + ControlHotH(c) + 4);
+  }
+  const int32_t room = LabelRoom("Command");
+  const int32_t shown = ShownCommandField();
+  for (int32_t entry : {kExpressionField1, kExpressionField2}) {
+    HostControl* c = At(entry);
+    if (!c) continue;
+    if (ControlExtent(c, room) <= right - left) {
+      MoveControl(c, ControlX(c), top);
+      layoutGap = {0, 0};
+      RightAlign(c, right);
+    } else if (entry == shown) {
+      below.PlaceAtLeft(c, room);
+    } else {
+      Shelf probe = below;
+      probe.PlaceAtLeft(c, room);
+    }
+  }
+}
+
 }  // namespace
 
 HostControl* MainControl(int32_t entry) {
   return At(entry);
+}
+
+int32_t ShownCommandField() {
+  return iInterface_Configuration == 0   ? kExpressionField1
+         : iInterface_Configuration == 2 ? kExpressionField2
+                                         : -1;
 }
 
 void SetMainControl(int32_t entry, HostControl* control) {
@@ -276,7 +315,9 @@ void CreateMainPanelControls() {
   AddDrag(kRotateDrag, drag_width, RotateDragEvent);
   AddDrag(kMoveDrag, drag_width, MoveDragEvent);
   AddField(kUnitSizeField, 6, "Unit Size", UnitSizeEvent);
-  AddField(kValueField1, 6, nullptr, ValueField1Event);
+  // The first value field shows the navigation mode as its label: made with one, its place
+  // holds the label from the start.
+  AddField(kValueField1, 6, kNavigationModeLabel, ValueField1Event);
   AddField(kValueField2, 6, nullptr, ValueField2Event);
   AddField(kValueField3, 6, nullptr, ValueField3Event);
   AddBool(kFirstCenter, FirstCenterEvent);
@@ -302,11 +343,11 @@ void CreateMainPanelControls() {
   HandOverNavigationControls();
 
   LayOutMainPanel(true);
-  SetInt(At(kViewChoice), HOST_CTL_VALUE, QV_VIEW_PERSP);
+  SetControlInt(At(kViewChoice), HOST_CTL_VALUE, QV_VIEW_PERSP);
   if (world) {
     char text[64];
     std::snprintf(text, sizeof text, "%g", world->state.world.grid_unit);
-    SetText(At(kUnitSizeField), text);
+    SetControlText(At(kUnitSizeField), text);
   }
 }
 
@@ -318,45 +359,62 @@ void FreeMainPanel() {
   FreeItemNames();
 }
 
+// The top row holds the view choice on the left and the navigation group on the right; the
+// strip below the view window holds the key-edit row on the left and the graph group on the
+// right, and takes in rows below them whatever does not fit beside them: the item pop-up, Unit
+// Size when the top row has no room for it, and a command field too wide for the list column.
 void LayOutMainPanel(bool full) {
   if (!qv || !mainControls) return;
   const ViewRegion& wa = qv->world_area;
   const int32_t right = wa.x + wa.width;
-  const int32_t below = wa.y + wa.height + 4;
+  const int32_t list_right = qv->list_area.x + item_list::kControlDx + qv->list_area.width;
+  Shelf below(wa.x + 8, right, wa.y + kWindowDy + wa.height + 4, kRowPitch, kRowGap);
   HostControl* choice = At(kViewChoice);
-  MoveControl(choice, wa.x, 26);
+  MoveControl(choice, std::max(wa.x, list_right), 26);
   if (full) {
     MoveControl(At(kZoomDrag), ControlX(choice) + ControlW(choice) + 36, ControlY(choice));
     layoutGap = {0, 0};
     RightAlign(At(kZoomDrag), right);
-    layoutGap = {1, 0};
+    layoutGap = {-1, 0};
     RowLeftwards({At(kZoomDrag), At(kRotateDrag), At(kMoveDrag), At(kFirstCenter), nullptr});
     layoutGap = {-4, 0};
     RowLeftwards({At(kFirstCenter), At(kValueField3), At(kValueField2), At(kValueField1), nullptr});
-    MoveControl(At(kGraphZoomDrag), wa.x, below);
+    MoveControl(At(kGraphZoomDrag), wa.x, below.RowY(0));
     layoutGap = {0, 0};
     RightAlign(At(kGraphZoomDrag), right);
-    layoutGap = {1, 0};
+    layoutGap = {-1, 0};
     RowLeftwards({At(kGraphZoomDrag), At(kGraphPanDrag), At(kSecondCenter), nullptr});
-    layoutGap = {-8, 0};
-    RowLeftwards({At(kSecondCenter), At(kItemPopup1), nullptr});
-    RowLeftwards({At(kSecondCenter), At(kItemPopup2), nullptr});
   }
   HostControl* edit = At(kKeyEditChoice);
-  MoveControl(edit, wa.x + 8, below);
+  MoveControl(edit, wa.x + 8, below.RowY(0));
   MoveControl(At(kCreateButton), ControlX(edit) + ControlW(edit) + 6, ControlY(edit));
   layoutGap = {1, 0};
   RowByHotWidth({At(kCreateButton), At(kCopyButton), At(kCutButton), At(kPasteButton),
                  At(kDeleteButton), nullptr});
-  if (UnitSizeShown()) {
-    MoveControl(At(kUnitSizeField), ControlX(choice) + ControlW(choice) + 6, ControlY(choice));
+  int32_t edit_end = wa.x + 8;
+  for (int32_t entry = kKeyEditChoice; entry <= kDeleteButton; ++entry) {
+    if (HostControl* c = At(entry)) edit_end = ControlHotX(c) + ControlHotW(c);
   }
+  int32_t graph_start = right;
+  for (int32_t entry : {kGraphZoomDrag, kGraphPanDrag, kSecondCenter}) {
+    if (HostControl* c = At(entry)) graph_start = ControlX(c);
+  }
+  below.Reserve(0, edit_end, graph_start);
+  if (full) {
+    // The pop-up not shown takes the place it would have, without taking it from the others.
+    const int32_t hidden = ShownPopup() == kItemPopup1 ? kItemPopup2 : kItemPopup1;
+    Shelf probe = below;
+    probe.PlaceAtRight(At(hidden), 0, kPopupGap);
+    below.PlaceAtRight(At(ShownPopup()), 0, kPopupGap);
+  }
+  if (UnitSizeShown()) PlaceUnitSize(below);
+  PlaceCommandFields(below);
   UpdateNavigationFields(qv->world_area.first_view);
 }
 
 void HideMainPanelControls() {
   for (int32_t entry : kDrawnEntries) {
-    if (HostControl* c = At(entry); c && !Invisible(c)) Draw(c, HOST_DRAW_ERASE);
+    if (HostControl* c = At(entry); c && !IsControlInvisible(c)) DrawControl(c, HOST_DRAW_ERASE);
   }
 }
 
@@ -366,12 +424,13 @@ void ShowMainPanelControls() {
   LayOutMainPanel(true);
   for (int32_t entry : kDrawnEntries) {
     HostControl* c = At(entry);
-    if (!c || Invisible(c)) continue;
+    if (!c || IsControlInvisible(c)) continue;
     if (entry == kUnitSizeField && !UnitSizeShown()) continue;
     if (entry >= kCreateButton && entry <= kDeleteButton) {
-      Draw(c, kGhosted[KeyEditScope()][entry - kCreateButton] ? HOST_DRAW_GHOST : HOST_DRAW_NORMAL);
+      DrawControl(
+          c, kGhosted[KeyEditScope()][entry - kCreateButton] ? HOST_DRAW_GHOST : HOST_DRAW_NORMAL);
     } else {
-      Draw(c, HOST_DRAW_NORMAL);
+      DrawControl(c, HOST_DRAW_NORMAL);
     }
   }
 }
@@ -405,14 +464,14 @@ void RefreshViewFields() {
   if (world && At(kUnitSizeField)) {
     char text[64];
     std::snprintf(text, sizeof text, "%g", world->state.world.grid_unit);
-    SetText(At(kUnitSizeField), text);
-    if (UnitSizeShown() && !Invisible(At(kUnitSizeField)))
-      Draw(At(kUnitSizeField), HOST_DRAW_REFRESH);
+    SetControlText(At(kUnitSizeField), text);
+    if (UnitSizeShown() && !IsControlInvisible(At(kUnitSizeField)))
+      DrawControl(At(kUnitSizeField), HOST_DRAW_REFRESH);
   }
 }
 
 void DrawModeSelector() {
-  if (qv) Draw(static_cast<HostControl*>(qv->mode_selector), HOST_DRAW_NORMAL);
+  if (qv) DrawControl(static_cast<HostControl*>(qv->mode_selector), HOST_DRAW_NORMAL);
 }
 
 void BuildItemPopups() {
@@ -434,8 +493,8 @@ void SelectItemInPopups(QVObject* obj) {
   for (int32_t entry : {shown, hidden}) {
     HostControl* c = At(entry);
     if (!c) continue;
-    SetInt(c, HOST_CTL_VALUE, position);
-    Draw(c, HOST_DRAW_REFRESH);
+    SetControlInt(c, HOST_CTL_VALUE, position);
+    DrawControl(c, HOST_DRAW_REFRESH);
   }
 }
 
@@ -521,18 +580,18 @@ void MainPanelMouseMove(HostPanelID, void*, int32_t code, int32_t x, int32_t y) 
 }
 
 void KeyEditChoiceEvent(HostControl* control, void*) {
-  const int32_t scope = std::clamp(GetInt(control, HOST_CTL_VALUE), 0, 2);
+  const int32_t scope = std::clamp(GetControlInt(control, HOST_CTL_VALUE), 0, 2);
   for (int32_t i = 0; i < 5; ++i) {
     HostControl* c = At(kCreateButton + i);
     if (!c) continue;
     const bool ghost = kGhosted[scope][i];
-    if (GetInt(c, HOST_CTL_GHOSTED) == (ghost ? 1 : 0) || Invisible(c)) continue;
-    Draw(c, ghost ? HOST_DRAW_GHOST : HOST_DRAW_NORMAL);
+    if (GetControlInt(c, HOST_CTL_GHOSTED) == (ghost ? 1 : 0) || IsControlInvisible(c)) continue;
+    DrawControl(c, ghost ? HOST_DRAW_GHOST : HOST_DRAW_NORMAL);
   }
 }
 
 void ItemPopupEvent(HostControl* control, void*) {
-  QVObject* obj = ItemAtPosition(GetInt(control, HOST_CTL_VALUE));
+  QVObject* obj = ItemAtPosition(GetControlInt(control, HOST_CTL_VALUE));
   if (!obj) return;
   const uint32_t flags = static_cast<uint32_t>(ChangeObject(obj));
   UpdateQVInterface(flags | kRefreshListView | kRefreshRedraw | kRefreshQualityFull);

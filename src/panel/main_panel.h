@@ -54,6 +54,10 @@ HostControl* MainControl(int32_t entry);
 // Stores a control created by another part of the panel (the playback group).
 void SetMainControl(int32_t entry, HostControl* control);
 
+// The command field the current configuration shows (configuration 0 the first, 2 the
+// second); -1 in configuration 1.
+int32_t ShownCommandField();
+
 // Panel draw, mouse and key callbacks.
 void SetMainPanelCallbacks();
 // Builds the main panel: views, control array, controls, layout (once per activation).

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "panel/main_panel.h"
 #include "panel/panel_layout.h"
+#include "shell/playback_controls.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ void DrawTimeLineGlyphs() {
   Label(kInField, "In");
   Label(kOutField, "Out");
   Label(kCurrentField, "Go");
-  Label(kFpsField, "FPS");
-  for (int32_t entry : {kExpressionField1, kExpressionField2}) Label(entry, "Command");
+  if (FpsFieldShown()) Label(kFpsField, "FPS");
+  Label(ShownCommandField(), "Command");
 
   DrawOnControl(kFirstFrameButton, {Glyph::kBar, Glyph::kLeft});
   DrawOnControl(kPreviousKeyButton, {Glyph::kLeft, Glyph::kLeft});

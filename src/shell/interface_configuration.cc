@@ -18,11 +18,12 @@ int32_t InnerSize(int32_t size, int32_t margin) {
   return static_cast<int32_t>(std::clamp<int64_t>(inner, 0, std::numeric_limits<int32_t>::max()));
 }
 
-// The working area below the panel's title row and above its bottom strip.
+// The working area below the panel's title row, down to the panel's bottom edge: the rows
+// below the view window reach down there, and what a layout drew in them must go.
 void ClearWorkingArea() {
   if (!hostDrawFuncs || !hostDrawFuncs->drawBox || !QV_PANID) return;
   hostDrawFuncs->drawBox(QV_PANID, HOST_COLOR_BG, 4, 28, InnerSize(iPanel_Size_W, 8),
-                         InnerSize(iPanel_Size_H, 60));
+                         InnerSize(iPanel_Size_H, 32));
 }
 
 }  // namespace

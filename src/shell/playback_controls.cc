@@ -13,19 +13,22 @@
 #include "core/session_state.h"
 #include "model/undo_history.h"
 #include "modules/dispatch.h"
+#include "panel/control_values.h"
 #include "panel/main_panel.h"
 #include "panel/panel_layout.h"
 #include "tovarin/events.h"
 #include "tovarin/motion.h"
 #include "tovarin/sdk.h"
 #include "views/graph_view.h"
+#include "views/item_list_layout.h"
 
 namespace {
 
 constexpr uint32_t kRefreshFrame =
     kRefreshRedraw | kRefreshQualityFull | kRefreshEvaluate | kRefreshTimeFromCurrent;  // 0xC028
 constexpr uint32_t kRefreshRange = kRefreshRedraw | kRefreshQualityMedium;              // 0xA000
-constexpr uint32_t kRefreshKey = kRefreshFrame | kRefreshModeRefresh;                   // 0xC830
+constexpr int32_t kRowPitch = 24;  // rows of the group, controls 20 high
+constexpr uint32_t kRefreshKey = kRefreshFrame | kRefreshModeRefresh;  // 0xC830
 
 // The labels of the play-direction choice are blank: the panel draws its state.
 const char* playItems[] = {"      ", " ", " ", nullptr};
@@ -35,39 +38,6 @@ constexpr int32_t kGroupEntries[] = {
     kPlayDirection,   kFirstFrameButton, kPreviousKeyButton, kPreviousFrameButton,
     kNextFrameButton, kNextKeyButton,    kLastFrameButton,
 };
-
-int32_t GetInt(HostControl* c, uint32_t tag) {
-  if (!c) return 0;
-  HostValue v{};
-  v.type = HOST_VALUE_INT;
-  c->get(c, tag, &v);
-  return v.type == HOST_VALUE_INT ? v.int_value : 0;
-}
-
-void SetInt(HostControl* c, int32_t value) {
-  if (!c) return;
-  HostValue v{};
-  v.type = HOST_VALUE_INT;
-  v.int_value = value;
-  c->set(c, HOST_CTL_VALUE, &v);
-}
-
-void SetText(HostControl* c, const char* text) {
-  if (!c) return;
-  HostValue v{};
-  v.type = HOST_VALUE_STRING;
-  v.text = const_cast<char*>(text);
-  v.text_size = static_cast<int32_t>(std::strlen(text) + 1);
-  c->set(c, HOST_CTL_VALUE, &v);
-}
-
-void Draw(HostControl* c, int32_t mode) {
-  if (c && c->draw) c->draw(c, mode);
-}
-
-bool Invisible(HostControl* c) {
-  return (GetInt(c, HOST_CTL_FLAGS) & HOST_CTL_FLAG_INVISIBLE) != 0;
-}
 
 // The field's text, at most size - 1 characters.
 template <size_t N>
@@ -122,18 +92,18 @@ bool ReadFrame(HostControl* c, const char* field, int32_t* frame) {
 void WriteFrame(int32_t entry, int32_t frame) {
   char text[16];
   std::snprintf(text, sizeof text, "%d", frame);
-  SetText(MainControl(entry), text);
+  SetControlText(MainControl(entry), text);
 }
 
 void WriteFps() {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", dFPS);
-  SetText(MainControl(kFpsField), text);
+  SetControlText(MainControl(kFpsField), text);
 }
 
 void Refresh(int32_t entry) {
   HostControl* c = MainControl(entry);
-  if (c && !Invisible(c)) Draw(c, HOST_DRAW_REFRESH);
+  if (c && !IsControlInvisible(c)) DrawControl(c, HOST_DRAW_REFRESH);
 }
 
 void ShowFrame(int32_t entry, int32_t frame) {
@@ -194,11 +164,11 @@ HostControl* Add(int32_t entry, const char* kind, int32_t type, int32_t width, c
   return c;
 }
 
-bool FpsShown() {
+}  // namespace
+
+bool FpsFieldShown() {
   return !(iInterface_Configuration == 1 && iPanel_Size_W < 1280);
 }
-
-}  // namespace
 
 void CreatePlaybackControls() {
   constexpr const char* kText = "Couldn't add Text String Control";
@@ -222,66 +192,59 @@ void CreatePlaybackControls() {
   Add(kLastFrameButton, "ButtonControl", 19, width, nullptr, kButton, LastFrameEvent);
 }
 
-// The choice below the list area, the six buttons after it, and the fields in a row below them
-// (room on their left for the labels the panel draws).
+// The group fills the list column below the list area, row by row: the choice with the six
+// buttons beside it (below it when the column is too narrow for both), then the fields, each
+// with room on its left for the label the panel draws there.
 void PlacePlaybackControls(bool with_command_fields) {
   if (!qv) return;
   const ViewRegion& list = qv->list_area;
-  const int32_t x = list.x + 14;
-  const int32_t y = list.y + list.height + 12;
-  HostControl* choice = MainControl(kPlayDirection);
-  MoveControl(choice, x, y);
-  MoveControl(MainControl(kFirstFrameButton), ControlX(choice) + ControlW(choice) + 4, y);
-  layoutGap = {0, 0};
-  RowByHotWidth({MainControl(kFirstFrameButton), MainControl(kPreviousKeyButton),
-                 MainControl(kPreviousFrameButton), MainControl(kNextFrameButton),
-                 MainControl(kNextKeyButton), MainControl(kLastFrameButton), nullptr});
-  MoveControl(MainControl(kInField), x + 24, y + 26);
-  layoutGap = {40, 0};
-  RowByHotWidth({MainControl(kInField), MainControl(kOutField), MainControl(kCurrentField),
-                 MainControl(kFpsField), nullptr});
-  if (with_command_fields) {
-    const int32_t right = list.x + 14 + list.width;
-    layoutGap = {0, 0};
-    for (int32_t entry : {kExpressionField1, kExpressionField2}) {
-      HostControl* c = MainControl(entry);
-      if (!c) continue;
-      MoveControl(c, ControlX(c), y + 52);
-      RightAlign(c, right);
-    }
+  const int32_t left = list.x + item_list::kControlDx;
+  Shelf column(left, left + list.width, list.y + item_list::kControlDy + list.height + 6, kRowPitch,
+               4);
+  column.Flow({{MainControl(kPlayDirection)}});
+  column.Flow({{MainControl(kFirstFrameButton)},
+               {MainControl(kPreviousKeyButton)},
+               {MainControl(kPreviousFrameButton)},
+               {MainControl(kNextFrameButton)},
+               {MainControl(kNextKeyButton)},
+               {MainControl(kLastFrameButton)}});
+  column.NewRow();
+  for (auto [entry, label] : {std::pair{kInField, "In"}, std::pair{kOutField, "Out"},
+                              std::pair{kCurrentField, "Go"}, std::pair{kFpsField, "FPS"}}) {
+    column.Flow({{MainControl(entry), LabelRoom(label)}}, 0);
   }
+  if (with_command_fields) LayOutMainPanel(true);
   WritePlaybackFields();
 }
 
 void HidePlaybackControls() {
   for (int32_t entry : kGroupEntries) {
     HostControl* c = MainControl(entry);
-    if (c && !Invisible(c)) Draw(c, HOST_DRAW_ERASE);
+    if (c && !IsControlInvisible(c)) DrawControl(c, HOST_DRAW_ERASE);
   }
   for (int32_t entry : {kExpressionField1, kExpressionField2}) {
     HostControl* c = MainControl(entry);
-    if (c && !Invisible(c)) Draw(c, HOST_DRAW_ERASE);
+    if (c && !IsControlInvisible(c)) DrawControl(c, HOST_DRAW_ERASE);
   }
 }
 
 void ShowPlaybackControls() {
   for (int32_t entry : {kInField, kOutField, kCurrentField}) {
-    Draw(MainControl(entry), HOST_DRAW_NORMAL);
-    Draw(MainControl(entry), HOST_DRAW_REFRESH);
+    DrawControl(MainControl(entry), HOST_DRAW_NORMAL);
+    DrawControl(MainControl(entry), HOST_DRAW_REFRESH);
   }
   WriteFrame(kInField, iIn);
   WriteFrame(kOutField, iOut);
   WriteFrame(kCurrentField, iCurrent);
-  if (FpsShown()) {
-    Draw(MainControl(kFpsField), HOST_DRAW_NORMAL);
-    Draw(MainControl(kFpsField), HOST_DRAW_REFRESH);
+  if (FpsFieldShown()) {
+    DrawControl(MainControl(kFpsField), HOST_DRAW_NORMAL);
+    DrawControl(MainControl(kFpsField), HOST_DRAW_REFRESH);
     WriteFps();
   }
-  if (iInterface_Configuration == 0) Draw(MainControl(kExpressionField1), HOST_DRAW_NORMAL);
-  if (iInterface_Configuration == 2) Draw(MainControl(kExpressionField2), HOST_DRAW_NORMAL);
+  DrawControl(MainControl(ShownCommandField()), HOST_DRAW_NORMAL);
   for (int32_t entry : {kPlayDirection, kFirstFrameButton, kPreviousKeyButton, kPreviousFrameButton,
                         kNextFrameButton, kNextKeyButton, kLastFrameButton}) {
-    Draw(MainControl(entry), HOST_DRAW_NORMAL);
+    DrawControl(MainControl(entry), HOST_DRAW_NORMAL);
   }
 }
 
@@ -290,7 +253,7 @@ void WritePlaybackFields() {
   WriteFrame(kOutField, iOut);
   WriteFps();
   WriteFrame(kCurrentField, iCurrent);
-  SetInt(MainControl(kPlayDirection), std::clamp(iPlay + 1, 0, 2));
+  SetControlInt(MainControl(kPlayDirection), HOST_CTL_VALUE, std::clamp(iPlay + 1, 0, 2));
 }
 
 void InFieldEvent(HostControl* control, void*) {
@@ -389,7 +352,7 @@ void CurrentFieldEvent(HostControl* control, void*) {
 }
 
 void PlayDirectionEvent(HostControl* control, void*) {
-  const int32_t index = std::clamp(GetInt(control, HOST_CTL_VALUE), 0, 2);
+  const int32_t index = std::clamp(GetControlInt(control, HOST_CTL_VALUE), 0, 2);
   iPlay = index - 1;
   constexpr uint32_t kFlags[] = {QV_PLAY_BACKWARD, QV_PLAY_STOPPED, QV_PLAY_FORWARD};
   ProcessModes(nullptr, ActiveObject(), QV_CATEGORY_PLAYBACK, kFlags[index]);

@@ -10,6 +10,8 @@ void CreatePlaybackControls();
 // Places the group for the current layout, with or without the panel's command fields.
 void PlacePlaybackControls(bool with_command_fields);
 void HidePlaybackControls();
+// The FPS field is left out in configuration 1 on a panel narrower than 1280 pixels.
+bool FpsFieldShown();
 void ShowPlaybackControls();
 // Writes iIn, iOut, iCurrent, dFPS and the play direction into the controls.
 void WritePlaybackFields();

@@ -569,8 +569,10 @@ void PlaceViewWindow() {
   if (!qv) return;
   ViewRegion& area = qv->world_area;
   const ViewRegion& list = qv->list_area;
-  // The panel size and the list area are published: any value may come in.
-  const int64_t x = int64_t{list.x} + list.width + (iInterface_Configuration == 2 ? 0 : 14);
+  // The panel size and the list area are published: any value may come in. The narrow margin
+  // of configuration 2 still keeps the window (12 pixels in) clear of the list's control (14
+  // pixels in).
+  const int64_t x = int64_t{list.x} + list.width + (iInterface_Configuration == 2 ? 2 : 14);
   area.x = Clamp(x, 0, kMaxWindowSide);
   area.y = 46;
   area.width = Clamp(int64_t{iPanel_Size_W} - x - 18, 0, kMaxWindowSide);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,21 +42,26 @@ TEST_F(MainPanelTest, LayoutFollowsTheWorldAreaInEachConfiguration) {
       SetInterfaceConfiguration(configuration);
       const ViewRegion& wa = qv->world_area;
       const int32_t list_right = qv->list_area.x + qv->list_area.width;
-      EXPECT_EQ(wa.x, list_right + (configuration == 2 ? 0 : 14));
+      EXPECT_EQ(wa.x, list_right + (configuration == 2 ? 2 : 14));
       EXPECT_EQ(wa.width, width - wa.x - 18);
-      EXPECT_EQ(Get(kViewChoice, HOST_CTL_X), wa.x);
+      // Beside the item list's control, which ends 14 pixels right of the list area.
+      EXPECT_EQ(Get(kViewChoice, HOST_CTL_X), std::max(wa.x, list_right + 14));
       EXPECT_EQ(Get(kViewChoice, HOST_CTL_Y), 26);
       EXPECT_EQ(Get(kZoomDrag, HOST_CTL_HOT_X) + Get(kZoomDrag, HOST_CTL_HOT_W), wa.x + wa.width);
       EXPECT_EQ(Get(kRotateDrag, HOST_CTL_HOT_X) + Get(kRotateDrag, HOST_CTL_HOT_W),
-                Get(kZoomDrag, HOST_CTL_HOT_X) + 1);
-      EXPECT_EQ(Get(kGraphZoomDrag, HOST_CTL_Y), wa.y + wa.height + 4);
+                Get(kZoomDrag, HOST_CTL_HOT_X) - 1);
+      // 4 pixels below the view window, which lies 6 pixels below the world area's top.
+      EXPECT_EQ(Get(kGraphZoomDrag, HOST_CTL_Y), wa.y + 6 + wa.height + 4);
       EXPECT_EQ(Get(kKeyEditChoice, HOST_CTL_X), wa.x + 8);
       EXPECT_EQ(Get(kCreateButton, HOST_CTL_X),
                 Get(kKeyEditChoice, HOST_CTL_X) + Get(kKeyEditChoice, HOST_CTL_W) + 6);
-      EXPECT_EQ(Get(kCopyButton, HOST_CTL_X), Get(kCreateButton, HOST_CTL_X) + 45 + 1);
+      EXPECT_EQ(Get(kCopyButton, HOST_CTL_X),
+                Get(kCreateButton, HOST_CTL_X) + Get(kCreateButton, HOST_CTL_HOT_W) + 1);
       const bool unit_size = !(width < 1280 && configuration == 1);
       EXPECT_EQ(Record(kUnitSizeField).shown, unit_size);
-      if (unit_size) {
+      // Beside the view choice where the top row has room for it (on a narrow panel it goes
+      // below the view window).
+      if (unit_size && width >= 1280) {
         EXPECT_EQ(Get(kUnitSizeField, HOST_CTL_X),
                   Get(kViewChoice, HOST_CTL_X) + Get(kViewChoice, HOST_CTL_W) + 6);
       }
@@ -78,8 +84,8 @@ TEST_F(MainPanelTest, FunctionKeysSwitchTheLayout) {
     SCOPED_TRACE(key);
     stage_->panels().PanelKey(panel(), key, false);
     EXPECT_EQ(iInterface_Configuration, configuration);
-    EXPECT_EQ(qv->world_area.x, list_right + (configuration == 2 ? 0 : 14));
-    EXPECT_EQ(Get(kViewChoice, HOST_CTL_X), qv->world_area.x);
+    EXPECT_EQ(qv->world_area.x, list_right + (configuration == 2 ? 2 : 14));
+    EXPECT_EQ(Get(kViewChoice, HOST_CTL_X), std::max(qv->world_area.x, list_right + 14));
     EXPECT_EQ(Record(kItemPopup2).invisible(), configuration != 2);
     EXPECT_EQ(Record(kItemPopup1).invisible(), configuration == 2);
   }
