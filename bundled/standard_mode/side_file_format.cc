@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <unordered_map>
 
@@ -57,16 +58,48 @@ void PutQuoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// The words of a statement after its first: numbers as written by PutInt and Put, and these.
+struct Hex {
+  uint32_t value;
+};
+struct Quoted {
+  std::string_view text;
+};
+struct Bare {
+  std::string_view word;
+};
+void PutWord(std::string& out, Hex h) {
+  PutHex(out, h.value);
+}
+void PutWord(std::string& out, Quoted q) {
+  PutQuoted(out, q.text);
+}
+void PutWord(std::string& out, Bare b) {
+  out += b.word;
+}
+template <typename T>
+void PutWord(std::string& out, T v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    Put(out, v);
+  } else {
+    PutInt(out, v);
+  }
+}
+
+// One line: the statement's word, then each word after a space.
+template <typename... Words>
+void PutStatement(std::string& out, std::string_view statement, const Words&... words) {
+  out += statement;
+  ((out += ' ', PutWord(out, words)), ...);
+  out += '\n';
+}
+
 template <typename T, size_t N>
 void PutRow(std::string& out, const char* word, const std::array<T, N>& values) {
   out += word;
   for (const T& v : values) {
     out += ' ';
-    if constexpr (std::is_floating_point_v<T>) {
-      Put(out, v);
-    } else {
-      PutInt(out, v);
-    }
+    PutWord(out, v);
   }
   out += '\n';
 }
@@ -94,83 +127,26 @@ void PutChannel(std::string& out, const SideChannel& c) {
 }
 
 void PutObject(std::string& out, const SideObject& o) {
-  out += "object ";
-  PutInt(out, o.number);
-  out += ' ';
-  PutQuoted(out, o.name);
-  out += ' ';
-  PutInt(out, o.type);
-  out += ' ';
-  PutInt(out, o.subtype);
-  out += " parent ";
-  PutInt(out, o.parent);
-  out += '\n';
-  if (!o.file.empty()) {
-    out += "file ";
-    PutQuoted(out, o.file);
-    out += '\n';
-  }
-  out += "look ";
-  PutInt(out, o.appearance);
-  out += ' ';
-  PutInt(out, o.list_flags);
-  out += ' ';
-  PutInt(out, o.eval_flags);
-  out += ' ';
+  PutStatement(out, "object", o.number, Quoted{o.name}, o.type, o.subtype, Bare{"parent"},
+               o.parent);
+  if (!o.file.empty()) PutStatement(out, "file", Quoted{o.file});
   static const char kDigits[] = "0123456789abcdef";
-  for (uint8_t b : o.display) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
+  char display[2 * kDisplayBytes];
+  for (size_t i = 0; i < kDisplayBytes; ++i) {
+    display[2 * i] = kDigits[o.display[i] >> 4];
+    display[2 * i + 1] = kDigits[o.display[i] & 15];
   }
-  out += '\n';
-  if (!o.handler.empty()) {
-    out += "handler ";
-    PutQuoted(out, o.handler);
-    out += '\n';
-  }
-  if (!o.effect.empty()) {
-    out += "effect ";
-    PutQuoted(out, o.effect);
-    out += '\n';
-  }
-  if (o.active_camera) out += "active-camera\n";
-  if (o.linked) {
-    out += "linked ";
-    PutInt(out, o.linked);
-    out += '\n';
-  }
-  for (auto [object, value] : o.links) {
-    out += "link ";
-    PutInt(out, object);
-    out += ' ';
-    PutInt(out, value);
-    out += '\n';
-  }
-  for (auto [object, kind] : o.dependents) {
-    out += "dependent ";
-    PutInt(out, object);
-    out += ' ';
-    PutInt(out, kind);
-    out += '\n';
-  }
-  for (int32_t source : o.sources) {
-    out += "source ";
-    PutInt(out, source);
-    out += '\n';
-  }
-  out += "motion ";
-  PutHex(out, o.enabled);
-  out += ' ';
-  PutHex(out, o.hidden);
-  out += ' ';
-  PutHex(out, o.toggles);
-  out += ' ';
-  PutHex(out, o.options);
-  out += ' ';
-  PutInt(out, o.active_channel);
-  out += ' ';
-  PutInt(out, o.active_key);
-  out += '\n';
+  PutStatement(out, "look", o.appearance, o.list_flags, o.eval_flags,
+               Bare{std::string_view(display, sizeof display)});
+  if (!o.handler.empty()) PutStatement(out, "handler", Quoted{o.handler});
+  if (!o.effect.empty()) PutStatement(out, "effect", Quoted{o.effect});
+  if (o.active_camera) PutStatement(out, "active-camera");
+  if (o.linked) PutStatement(out, "linked", o.linked);
+  for (auto [object, value] : o.links) PutStatement(out, "link", object, value);
+  for (auto [object, kind] : o.dependents) PutStatement(out, "dependent", object, kind);
+  for (int32_t source : o.sources) PutStatement(out, "source", source);
+  PutStatement(out, "motion", Hex{o.enabled}, Hex{o.hidden}, Hex{o.toggles}, Hex{o.options},
+               o.active_channel, o.active_key);
   PutRow(out, "ends", o.ends);
   PutRow(out, "reference", o.reference);
   PutRow(out, "offset", o.offset);
@@ -180,23 +156,8 @@ void PutObject(std::string& out, const SideObject& o) {
     PutQuoted(out, name);
   }
   out += '\n';
-  out += "ik ";
-  PutInt(out, o.ik_enabled);
-  out += ' ';
-  PutInt(out, o.ik_mode);
-  out += ' ';
-  PutHex(out, o.limit_mask);
-  out += ' ';
-  PutInt(out, o.chain_stop);
-  out += ' ';
-  PutInt(out, o.bend_flip);
-  out += ' ';
-  Put(out, o.bend_weight);
-  out += ' ';
-  PutInt(out, o.bend_word);
-  out += ' ';
-  PutInt(out, o.goal);
-  out += '\n';
+  PutStatement(out, "ik", o.ik_enabled, o.ik_mode, Hex{o.limit_mask}, o.chain_stop, o.bend_flip,
+               o.bend_weight, o.bend_word, o.goal);
   out += "limits";
   for (const auto* row : {&o.limit_min, &o.limit_max, &o.stiffness}) {
     for (float v : *row) {
@@ -206,17 +167,8 @@ void PutObject(std::string& out, const SideObject& o) {
   }
   out += '\n';
   for (const SideKey& k : o.keys) {
-    out += "key ";
-    Put(out, k.time);
-    out += ' ';
-    PutHex(out, k.channel_mask);
-    out += ' ';
-    PutQuoted(out, k.label);
-    for (uint32_t w : k.other) {
-      out += ' ';
-      PutInt(out, w);
-    }
-    out += '\n';
+    PutStatement(out, "key", k.time, Hex{k.channel_mask}, Quoted{k.label}, k.other[0], k.other[1],
+                 k.other[2]);
     for (const SideChannel& c : k.channels) PutChannel(out, c);
   }
   out += "end-object\n";
@@ -229,13 +181,38 @@ void PutObject(std::string& out, const SideObject& o) {
 // with at most 15 significant digits and 22 decimals, digits and power of ten are both exact
 // doubles, and their quotient is the correctly rounded double. A float is the double rounded
 // once more, which is the nearest float unless the double lies exactly halfway between two
-// floats (then the general conversion decides). False: use the general conversion.
+// floats (then the general conversion decides). A double of 16 to 18 digits (the shortest form
+// of most doubles has 17) is divided in the 64-bit mantissa of long double, where digits and
+// power of ten are still exact, and then rounded to double: that second rounding is the
+// nearest double unless the long double lies at or next to a point halfway between two
+// doubles (then the general conversion decides). False: use the general conversion.
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr long double kLongPowersOfTen[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
+                                            1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+                                            1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L};
+// Long double must carry a 64-bit mantissa for the wider quick reading.
+constexpr bool kWideLongDouble = std::numeric_limits<long double>::digits == 64;
+
+// Digits and power of ten in long double, rounded to double; false when that rounding could
+// differ from rounding the exact quotient.
+bool WideQuotient(uint64_t digits, int decimals, double* value) {
+  long double q = static_cast<long double>(digits);
+  if (decimals > 0) q /= kLongPowersOfTen[decimals];
+  uint64_t mantissa;
+  std::memcpy(&mantissa, &q, sizeof mantissa);  // the 64-bit significand comes first
+  // The 11 bits that double drops: 0x400 is a halfway point; one step either side of it the
+  // exact quotient may lie on the other side.
+  const uint64_t dropped = mantissa & 0x7ff;
+  if (dropped >= 0x3ff && dropped <= 0x401) return false;
+  *value = static_cast<double>(q);
+  return true;
+}
 
 template <typename F>
 bool QuickReal(std::string_view w, F* value) {
+  constexpr int kMostDigits = std::is_same_v<F, double> && kWideLongDouble ? 18 : 15;
   size_t i = 0;
   const bool negative = !w.empty() && w[0] == '-';
   if (negative) i = 1;
@@ -248,7 +225,7 @@ bool QuickReal(std::string_view w, F* value) {
     if (c >= '0' && c <= '9') {
       any = true;
       if (digits != 0 || c != '0') ++significant;
-      if (significant > 15) return false;
+      if (significant > kMostDigits) return false;
       digits = digits * 10 + static_cast<uint64_t>(c - '0');
       if (point) ++decimals;
     } else if (c == '.' && !point) {
@@ -258,8 +235,13 @@ bool QuickReal(std::string_view w, F* value) {
     }
   }
   if (!any || decimals > 22 || w.back() == '.') return false;
-  double d = static_cast<double>(digits);
-  if (decimals > 0) d /= kPowersOfTen[decimals];
+  double d;
+  if (significant > 15) {
+    if (!WideQuotient(digits, decimals, &d)) return false;
+  } else {
+    d = static_cast<double>(digits);
+    if (decimals > 0) d /= kPowersOfTen[decimals];
+  }
   if (negative) d = -d;
   if constexpr (std::is_same_v<F, float>) {
     uint64_t bits;
@@ -619,17 +601,8 @@ std::string FormatSideFile(const SideScene& scene) {
   for (const SideObject& o : scene.objects) keys += o.keys.size();
   std::string out;
   out.reserve(256 + scene.objects.size() * 2048 + keys * 12 * 96);
-  out += "tovarin-scene ";
-  PutInt(out, kSideFileVersion);
-  out += "\ntime ";
-  PutInt(out, scene.in);
-  out += ' ';
-  PutInt(out, scene.out);
-  out += ' ';
-  PutInt(out, scene.current);
-  out += ' ';
-  Put(out, scene.fps);
-  out += '\n';
+  PutStatement(out, "tovarin-scene", kSideFileVersion);
+  PutStatement(out, "time", scene.in, scene.out, scene.current, scene.fps);
   for (const SideObject& o : scene.objects) PutObject(out, o);
   out += "end-scene\n";
   return out;

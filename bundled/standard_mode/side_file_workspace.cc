@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "hostapi/services.h"
+#include "qvtools/record_changes.h"
 #include "tovarin/published.h"
 #include "tovarin/qvtools.h"
 
@@ -42,50 +43,63 @@ std::string Text(const char* text, size_t size) {
   return text ? std::string(text, strnlen(text, size)) : std::string();
 }
 
-SideChannel ChannelOf(const QVKey& k, int c) {
-  SideChannel s;
-  s.value = k.value[c];
-  s.tension = k.tension[c];
-  s.continuity = k.continuity[c];
-  s.bias = k.bias[c];
-  s.flags = k.flags[c] & (QV_KEY_LINEAR | QV_KEY_STEPPED);
-  s.value_in = k.value_in[c];
-  s.value_out = k.value_out[c];
-  s.time_in = k.time_in[c];
-  s.time_out = k.time_out[c];
-  s.ease_in = k.ease_in[c];
-  s.ease_out = k.ease_out[c];
-  return s;
+// The fields of one channel of a key that the side file keeps, each with its record:
+// each(record field, key field). Capturing and restoring walk the same list.
+template <typename Channel, typename Key, typename Each>
+void ForEachChannelField(Channel& s, Key& k, int c, Each each) {
+  each(s.value, k.value[c]);
+  each(s.tension, k.tension[c]);
+  each(s.continuity, k.continuity[c]);
+  each(s.bias, k.bias[c]);
+  each(s.flags, k.flags[c]);
+  each(s.value_in, k.value_in[c]);
+  each(s.value_out, k.value_out[c]);
+  each(s.time_in, k.time_in[c]);
+  each(s.time_out, k.time_out[c]);
+  each(s.ease_in, k.ease_in[c]);
+  each(s.ease_out, k.ease_out[c]);
 }
+
+// The same for the motion's own fields that are copied as they are (the keys, the channel
+// names, the goal and the fields checked on capture are handled apart).
+template <typename Object, typename Motion, typename Each>
+void ForEachMotionField(Object& o, Motion& m, Each each) {
+  each(o.enabled, m.enabled_channels);
+  each(o.hidden, m.hidden_channels);
+  each(o.toggles, m.channel_toggles);
+  each(o.options, m.motion_options);
+  for (int c = 0; c < QV_CHANNELS; ++c) {
+    each(o.reference[c], m.reference[c]);
+    each(o.offset[c], m.channel_offset[c]);
+  }
+  each(o.ik_enabled, m.ik_enabled);
+  each(o.ik_mode, m.ik_mode);
+  each(o.limit_mask, m.limit_mask);
+  each(o.chain_stop, m.chain_stop);
+  each(o.bend_flip, m.bend_flip);
+  each(o.bend_weight, m.bend_weight);
+  each(o.bend_word, m.bend_word);
+  for (int i = 0; i < QV_IK_CHANNELS; ++i) {
+    each(o.limit_min[i], m.limit_min[i]);
+    each(o.limit_max[i], m.limit_max[i]);
+    each(o.stiffness[i], m.stiffness[i]);
+  }
+}
+
+constexpr auto kCapture = [](auto& record, const auto& field) { record = field; };
+constexpr auto kRestore = [](const auto& record, auto& field) { field = record; };
 
 void CaptureMotion(const QVMotion& m, SideObject* o,
                    const std::unordered_map<const QVObject*, int32_t>& numbers) {
-  o->enabled = m.enabled_channels;
-  o->hidden = m.hidden_channels;
-  o->toggles = m.channel_toggles;
-  o->options = m.motion_options;
+  ForEachMotionField(*o, m, kCapture);
   o->active_channel = m.active_channel >= 0 && m.active_channel < 12 ? m.active_channel : 0;
   o->active_key = m.active_key >= 0 && m.active_key < m.key_count ? m.active_key : 0;
   for (int c = 0; c < QV_CHANNELS; ++c) {
     o->ends[c] = m.end_behaviour[c] >= 0 && m.end_behaviour[c] <= 6 ? m.end_behaviour[c] : 1;
-    o->reference[c] = m.reference[c];
-    o->offset[c] = m.channel_offset[c];
     o->channel_names[c] = Text(m.channel_name[c], QV_CHANNEL_NAME_SIZE - 1);
   }
-  o->ik_enabled = m.ik_enabled;
-  o->ik_mode = m.ik_mode;
-  o->limit_mask = m.limit_mask;
-  o->chain_stop = m.chain_stop;
-  o->bend_flip = m.bend_flip;
-  o->bend_weight = m.bend_weight;
-  o->bend_word = m.bend_word;
   auto goal = numbers.find(m.goal);
   o->goal = m.goal && goal != numbers.end() ? goal->second : 0;
-  for (int i = 0; i < QV_IK_CHANNELS; ++i) {
-    o->limit_min[i] = m.limit_min[i];
-    o->limit_max[i] = m.limit_max[i];
-    o->stiffness[i] = m.stiffness[i];
-  }
   o->keys.resize(m.keys && m.key_count > 0 ? static_cast<size_t>(m.key_count) : 0);
   for (size_t i = 0; i < o->keys.size(); ++i) {
     const QVKey& k = m.keys[i];
@@ -94,62 +108,37 @@ void CaptureMotion(const QVMotion& m, SideObject* o,
     s.channel_mask = k.channel_mask & QV_ALL_CHANNELS;
     s.label = Text(k.label, QV_KEY_LABEL_SIZE - 1);
     for (int w = 0; w < 3; ++w) s.other[w] = k.other[w];
-    for (int c = 0; c < QV_CHANNELS; ++c) s.channels[c] = ChannelOf(k, c);
+    for (int c = 0; c < QV_CHANNELS; ++c) {
+      ForEachChannelField(s.channels[c], k, c, kCapture);
+      s.channels[c].flags &= QV_KEY_LINEAR | QV_KEY_STEPPED;
+    }
   }
 }
 
-void RestoreMotion(const SideObject& o, QVMotion* m, std::vector<QVKey>* keys) {
-  keys->assign(o.keys.size(), QVKey{});
+// Writes the side file's keys into `keys` (room for o.keys.size(), zero-filled).
+void RestoreKeys(const SideObject& o, QVKey* keys) {
   for (size_t i = 0; i < o.keys.size(); ++i) {
     const SideKey& s = o.keys[i];
-    QVKey& k = (*keys)[i];
+    QVKey& k = keys[i];
     k.time = s.time;
     k.channel_mask = s.channel_mask;
     std::memcpy(k.label, s.label.data(), s.label.size());
     for (int w = 0; w < 3; ++w) k.other[w] = s.other[w];
-    for (int c = 0; c < QV_CHANNELS; ++c) {
-      const SideChannel& ch = s.channels[c];
-      k.value[c] = ch.value;
-      k.tension[c] = ch.tension;
-      k.continuity[c] = ch.continuity;
-      k.bias[c] = ch.bias;
-      k.flags[c] = ch.flags;
-      k.value_in[c] = ch.value_in;
-      k.value_out[c] = ch.value_out;
-      k.time_in[c] = ch.time_in;
-      k.time_out[c] = ch.time_out;
-      k.ease_in[c] = ch.ease_in;
-      k.ease_out[c] = ch.ease_out;
-    }
+    for (int c = 0; c < QV_CHANNELS; ++c) ForEachChannelField(s.channels[c], k, c, kRestore);
   }
-  m->keys = keys->data();
-  m->key_count = static_cast<int32_t>(keys->size());
-  m->enabled_channels = o.enabled;
-  m->hidden_channels = o.hidden;
-  m->channel_toggles = o.toggles;
-  m->motion_options = o.options;
+}
+
+// The motion's own fields from the side file; the keys and the goal are set apart.
+void RestoreMotionFields(const SideObject& o, QVMotion* m) {
+  ForEachMotionField(o, *m, kRestore);
   m->active_channel = o.active_channel;
   m->active_key = o.active_key;
   for (int c = 0; c < QV_CHANNELS; ++c) {
     m->end_behaviour[c] = o.ends[c];
-    m->reference[c] = o.reference[c];
-    m->channel_offset[c] = o.offset[c];
     std::memset(m->channel_name[c], 0, QV_CHANNEL_NAME_SIZE);
     std::memcpy(m->channel_name[c], o.channel_names[c].data(), o.channel_names[c].size());
   }
-  m->ik_enabled = o.ik_enabled;
-  m->ik_mode = o.ik_mode;
-  m->limit_mask = o.limit_mask;
-  m->chain_stop = o.chain_stop;
-  m->bend_flip = o.bend_flip;
-  m->bend_weight = o.bend_weight;
-  m->bend_word = o.bend_word;
   m->goal = nullptr;  // set once every object exists
-  for (int i = 0; i < QV_IK_CHANNELS; ++i) {
-    m->limit_min[i] = o.limit_min[i];
-    m->limit_max[i] = o.limit_max[i];
-    m->stiffness[i] = o.stiffness[i];
-  }
 }
 
 const char* HandlerName(const QVObject* obj) {
@@ -173,13 +162,12 @@ struct Calls {
         new_link(Function<QVNewEffectLinkFunc>(ws, "NewEffectLink")),
         add_source(Function<QVAddEffectSourceFunc>(ws, "AddEffectSource")),
         update(Function<QVUpdateQVInterfaceFunc>(ws, "UpdateQVInterface")),
-        init_motion(Function<QVInitQVMotionFunc>(ws, "InitQVMotion")),
         init_info(Function<QVInitObjectInfoFunc>(ws, "InitObjectInfo")),
         unique_name(Function<QVCreateObjectNameFunc>(ws, "CreateObjectName")) {}
   bool complete() const {
     return free_scene && create && add && defaults && copy_motion && hotspots && update_keys &&
            set_handler && remove_handler && set_effect && new_dependent && new_link && add_source &&
-           update && init_motion && init_info && unique_name;
+           update && init_info && unique_name;
   }
   QVFreeLWObjectsFunc free_scene;
   QVCreateQVObjectFunc create;
@@ -195,7 +183,6 @@ struct Calls {
   QVNewEffectLinkFunc new_link;
   QVAddEffectSourceFunc add_source;
   QVUpdateQVInterfaceFunc update;
-  QVInitQVMotionFunc init_motion;
   QVInitObjectInfoFunc init_info;
   QVCreateObjectNameFunc unique_name;
 };
@@ -208,19 +195,39 @@ void Counted(QVWorkspace* ws, const QVObject* obj) {
   if (obj->source_file) ws->loaded_count++;
 }
 
+// A fresh record's motion made from `o` in one go: the defaults, the file's fields and a key
+// array of the file's keys, then its hot spots and what is derived from the keys, built once.
+// False when there was no memory for the key array (nothing is allocated then).
+bool BuildMotion(const Calls& calls, const SideObject& o, QVMotion* m) {
+  auto* keys = static_cast<QVKey*>(std::calloc(o.keys.size(), sizeof(QVKey)));
+  if (!keys) return false;
+  uint32_t kept[2];
+  std::memcpy(kept, m->kept_words, sizeof kept);
+  std::memset(m, 0, sizeof *m);
+  std::memcpy(m->kept_words, kept, sizeof kept);
+  calls.defaults(m);
+  RestoreKeys(o, keys);
+  m->keys = keys;
+  m->key_count = static_cast<int32_t>(o.keys.size());
+  RestoreMotionFields(o, m);
+  calls.hotspots(m);
+  calls.update_keys(m);
+  return true;
+}
+
 // Makes `record` (fresh from the companion library) a complete object of the hierarchy, the
-// last child of `parent`: unique name, list item, fresh motion, counted. The scene is refreshed
-// once when the whole file is in, not after every object as CreateQVObject does. Null when
-// memory ran out (the record is freed and the user told).
-QVObject* Complete(QVWorkspace* ws, const Calls& calls, QVObject* record, const std::string& name,
+// last child of `parent`: unique name, list item, the motion of `o`, counted. The scene is
+// refreshed once when the whole file is in, not after every object as CreateQVObject does. Null
+// when memory ran out (the record is freed and the user told).
+QVObject* Complete(QVWorkspace* ws, const Calls& calls, QVObject* record, const SideObject& o,
                    QVObject* parent) {
   calls.init_info(record);
   char unique[QV_OBJECT_NAME_SIZE];
-  std::snprintf(unique, sizeof unique, "%s", name.c_str());
+  std::snprintf(unique, sizeof unique, "%s", o.name.c_str());
   calls.unique_name(unique, QV_NAME_WRITE_BACK);  // a name too long for a suffix stays as it is
   record->list_item = static_cast<QVListItem*>(std::calloc(1, sizeof(QVListItem)));
   if (!record->list_item || !QV_ObjectRename(record, unique) ||
-      calls.init_motion(&record->motion) != 0) {
+      !BuildMotion(calls, o, &record->motion)) {
     std::free(record->list_item);
     record->list_item = nullptr;
     QV_FreeObject(&record);
@@ -242,9 +249,11 @@ bool HasGeometryFile(const SideObject& o) {
 }
 
 // The new workspace object for `o`: the kept camera, a mesh from its preloaded file, or a fresh
-// object of its type (a null when its file did not load).
+// object of its type (a null when its file did not load). *has_motion tells whether the object
+// was made with the motion of `o` already in place.
 QVObject* MakeObject(QVWorkspace* ws, const Calls& calls, const SideObject& o, QVObject* parent,
-                     QVObject** kept_camera, QVObject** mesh) {
+                     QVObject** kept_camera, QVObject** mesh, bool* has_motion) {
+  *has_motion = false;
   if (o.active_camera && *kept_camera) {
     QVObject* camera = *kept_camera;
     *kept_camera = nullptr;
@@ -259,14 +268,16 @@ QVObject* MakeObject(QVWorkspace* ws, const Calls& calls, const SideObject& o, Q
     QVObject* record = *mesh;
     *mesh = nullptr;
     record->type = o.type;
-    obj = Complete(ws, calls, record, o.name, parent);
+    obj = Complete(ws, calls, record, o, parent);
+    *has_motion = obj != nullptr;
   } else {
     // A camera, a null, an object without geometry, or one whose file did not load (a null).
     const bool known = o.type == QV_TYPE_CAMERA || o.type == QV_TYPE_NULL ||
                        (o.type == QV_TYPE_OBJECT && !HasGeometryFile(o));
     QVObject* record = nullptr;
     if (QV_ObjectAdd(&record, known ? o.type : QV_TYPE_NULL) && record) {
-      obj = Complete(ws, calls, record, o.name, parent);
+      obj = Complete(ws, calls, record, o, parent);
+      *has_motion = obj != nullptr;
     }
     if (obj && !known) calls.set_handler(obj, "Null");
   }
@@ -280,20 +291,26 @@ QVObject* MakeObject(QVWorkspace* ws, const Calls& calls, const SideObject& o, Q
 }
 
 // What an object made from `o`, or one already standing for it, takes from its records:
-// appearance, flags and display, and the whole motion (its goal excepted: that needs the other
-// objects). `keys` is scratch space.
-void PutRecords(const Calls& calls, const SideObject& o, QVObject* obj, std::vector<QVKey>* keys) {
+// appearance, flags and display, and, unless it was made with it, the whole motion (its goal
+// excepted: that needs the other objects). `keys` is scratch space.
+void PutRecords(const Calls& calls, const SideObject& o, QVObject* obj, bool has_motion,
+                std::vector<QVKey>* keys) {
   obj->subtype = o.subtype;
   obj->appearance = o.appearance;
   obj->list_flags = o.list_flags;
   obj->eval_flags =
       static_cast<uint8_t>((obj->eval_flags & ~QV_EVAL_LOCKED) | (o.eval_flags & QV_EVAL_LOCKED));
   std::memcpy(obj->display, o.display.data(), kDisplayBytes);
+  if (has_motion) return;
 
   QVMotion source;
   std::memset(&source, 0, sizeof source);
   calls.defaults(&source);
-  RestoreMotion(o, &source, keys);
+  keys->assign(o.keys.size(), QVKey{});
+  RestoreKeys(o, keys->data());
+  source.keys = keys->data();
+  source.key_count = static_cast<int32_t>(keys->size());
+  RestoreMotionFields(o, &source);
   if (calls.copy_motion(&obj->motion, &source) == 0) {
     calls.hotspots(&obj->motion);
     calls.update_keys(&obj->motion);
@@ -314,7 +331,7 @@ bool PutObjectRecords(QVWorkspace* ws,
   }
   std::vector<QVKey> keys;
   for (const auto& [o, obj] : objects) {
-    PutRecords(calls, *o, obj, &keys);
+    PutRecords(calls, *o, obj, false, &keys);
     auto goal = o->goal ? numbered.find(static_cast<uint32_t>(o->goal)) : numbered.end();
     obj->motion.goal = goal == numbered.end() ? nullptr : goal->second;
   }
@@ -406,11 +423,12 @@ void ApplyScene(QVWorkspace* ws, const SideScene& scene, const std::string& fold
   for (size_t i = 0; i < scene.objects.size(); ++i) {
     const SideObject& o = scene.objects[i];
     QVObject* parent = o.parent ? made[o.parent] : nullptr;
-    QVObject* obj = MakeObject(ws, calls, o, parent, &kept_camera, &meshes[i]);
+    bool has_motion = false;
+    QVObject* obj = MakeObject(ws, calls, o, parent, &kept_camera, &meshes[i], &has_motion);
     if (!obj) continue;  // the user has been told why
     made[o.number] = obj;
     obj->object_number = static_cast<uint32_t>(o.number);
-    PutRecords(calls, o, obj, &keys);
+    PutRecords(calls, o, obj, has_motion, &keys);
 
     // A null standing in for an object file that did not load keeps its handler "Null".
     const bool stand_in = HasGeometryFile(o) && obj->type == QV_TYPE_NULL;
@@ -459,11 +477,27 @@ void ApplyScene(QVWorkspace* ws, const SideScene& scene, const std::string& fold
 }
 
 QVObject* FindObjectByNumber(QVWorkspace* ws, int32_t number) {
-  QVObject* found = nullptr;
-  ForEachObject(ws, [&](QVObject* o) {
-    if (!found && o->object_number == static_cast<uint32_t>(number)) found = o;
-  });
-  return found;
+  // Binding every instance of a scene asks for every number in turn: the objects by number are
+  // kept from one walk to the next while no record has been renamed or freed since (a freed
+  // record's address may come back as another object), and a hit must still carry its number
+  // (saving renumbers the objects). Anything else walks the scene again.
+  static struct {
+    const QVWorkspace* owner = nullptr;
+    uint32_t changes = 0;
+    std::unordered_map<uint32_t, QVObject*> objects;
+  } known;
+  const uint32_t wanted = static_cast<uint32_t>(number);
+  if (known.owner == ws && known.changes == QV_RecordChanges(nullptr)) {
+    auto hit = known.objects.find(wanted);
+    if (hit != known.objects.end() && hit->second->object_number == wanted) return hit->second;
+  }
+  known.owner = ws;
+  known.changes = QV_RecordChanges(nullptr);
+  known.objects.clear();
+  // The first object in walking order wins a number that several carry.
+  ForEachObject(ws, [](QVObject* o) { known.objects.emplace(o->object_number, o); });
+  auto found = known.objects.find(wanted);
+  return found == known.objects.end() ? nullptr : found->second;
 }
 
 }  // namespace standard_mode

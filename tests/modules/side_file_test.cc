@@ -27,6 +27,7 @@
 #include "model/hierarchy.h"
 #include "model/hierarchy_walk.h"
 #include "model/motion.h"
+#include "model/object_delete.h"
 #include "model/objects.h"
 #include "module_tree.h"
 #include "modules/binding.h"
@@ -109,8 +110,9 @@ TEST(SideFileText, NumbersAndQuotedTextKeepEveryBit) {
 }
 
 // Every number reads back as the general conversion reads it: words of every form the file may
-// hold (signs, leading and trailing points, exponents, too many digits for a quick reading) and
-// floats whose nearest double lies halfway between two floats, where rounding twice would miss.
+// hold (signs, leading and trailing points, exponents, too many digits for a quick reading),
+// floats whose nearest double lies halfway between two floats and doubles of 16 to 18 digits
+// that lie halfway between two doubles, where rounding twice would miss.
 TEST(SideFileText, NumbersReadAsTheGeneralConversionReadsThem) {
   const char* words[] = {"0",
                          "-0",
@@ -129,6 +131,10 @@ TEST(SideFileText, NumbersReadAsTheGeneralConversionReadsThem) {
                          "-3.7187555222769397",
                          "123456789012345",
                          "1234567890123456",
+                         "123456789012345678",
+                         "9007199254740993",
+                         "9007199254740995",
+                         "0.30000000000000004",
                          "0.0000000000000000000001",
                          "9.34956979751587",
                          "6.08415675163269",
@@ -429,6 +435,30 @@ TEST_F(SideFileScene, TheKeptCameraTakesNoNumberOfTheFile) {
   ASSERT_NE(node.object, nullptr);
   EXPECT_NE(node.object, ws->active_camera);
   EXPECT_EQ(node.object->type, QV_TYPE_CAMERA);
+}
+
+// Binding by number answers for the scene as it is at the call: after the numbers change hands,
+// and after the object that had a number is deleted (the number then binds nothing).
+TEST_F(SideFileScene, BindingFollowsTheNumbersAsTheyAreNow) {
+  Build();
+  save(side.c_str());  // numbers the objects 1..N
+  QVObjectNode node{};
+  bind(&node, 2);
+  QVObject* second = node.object;
+  bind(&node, 3);
+  QVObject* third = node.object;
+  ASSERT_TRUE(second && third && second != third);
+  second->object_number = 3;
+  third->object_number = 2;
+  bind(&node, 2);
+  EXPECT_EQ(node.object, third);
+  bind(&node, 3);
+  EXPECT_EQ(node.object, second);
+  DeleteQVObject(third, 0, 0);
+  bind(&node, 2);
+  EXPECT_EQ(node.object, nullptr);
+  bind(&node, 3);
+  EXPECT_EQ(node.object, second);
 }
 
 TEST_F(SideFileScene, AFailedSaveKeepsTheOldFileAndSaysWhy) {
