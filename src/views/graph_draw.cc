@@ -6,6 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+static bool Off(const char* n) {
+  const char* e = std::getenv("OFF");
+  return e && std::strstr(e, n);
+}
 
 #include "core/globals.h"
 #include "model/named_lists.h"
@@ -20,9 +25,6 @@ namespace {
 constexpr int kMaxRulerGroups = 4096;  // more tick groups than pixels are never drawn
 constexpr int kMaxGridLines = 1024;
 
-const GLubyte kPlus[7] = {0x10, 0x10, 0x10, 0xFE, 0x10, 0x10, 0x10};
-const GLubyte kHollowSquare[7] = {0xFE, 0x82, 0x82, 0x82, 0x82, 0x82, 0xFE};
-const GLubyte kFilledSquare[4] = {0xF0, 0xF0, 0xF0, 0xF0};
 // Locator handle in the strip: a 7-pixel-wide tab pointing up at the frame (rows bottom first).
 const GLubyte kHandleBody[4] = {0xFE, 0xFE, 0xFE, 0xFE};
 const GLubyte kHandleTop[3] = {0x7C, 0x38, 0x10};
@@ -281,44 +283,48 @@ void DrawCurve(const ViewGraphState& g, int32_t w, QVMotion& motion, int32_t cha
   }
 }
 
-// The pixels a marker glyph covers, as points: a bitmap with origin (ox, oy) whose raster
-// position is pane pixel (x, y) has its lower left pixel at (floor(x - ox), floor(y - oy)); rows
-// bottom first, the leftmost pixel in the high bit. Points of a whole channel go in one batch,
-// where a bitmap each costs the rasteriser a draw of its own.
-void GlyphPoints(const GLubyte* rows, int width, int height, double ox, double oy, double x,
-                 double y) {
-  const double left = std::floor(x - ox) + 0.5, bottom = std::floor(y - oy) + 0.5;
-  for (int j = 0; j < height; ++j) {
-    for (int i = 0; i < width; ++i) {
-      if (rows[j] & (0x80 >> i)) glVertex2d(left + i, bottom + j);
-    }
+// A marker glyph as pixel-aligned rectangles (x, y, width, height) from its lower left pixel,
+// with the glyph's origin: its raster position (x, y) puts the lower left pixel at
+// (floor(x - ox), floor(y - oy)). A plus and a hollow square 7 x 7 about their centre, a filled
+// square 4 x 4.
+struct GlyphShape {
+  double ox, oy;
+  int count;
+  int8_t rects[4][4];
+};
+constexpr GlyphShape kPlus = {3, 3, 2, {{0, 3, 7, 1}, {3, 0, 1, 7}}};
+constexpr GlyphShape kHollowSquare = {
+    3, 3, 4, {{0, 0, 7, 1}, {0, 6, 7, 1}, {0, 1, 1, 5}, {6, 1, 1, 5}}};
+constexpr GlyphShape kFilledSquare = {1.5, 1.5, 1, {{0, 0, 4, 4}}};
+
+// Emits the glyph's rectangles as quads (inside glBegin(GL_QUADS)). Their edges lie on pixel
+// edges, so they cover exactly the glyph's pixels, at a few vertices a glyph.
+void GlyphQuads(const GlyphShape& glyph, double x, double y) {
+  const double left = std::floor(x - glyph.ox), bottom = std::floor(y - glyph.oy);
+  for (int r = 0; r < glyph.count; ++r) {
+    const int8_t* q = glyph.rects[r];
+    const double x0 = left + q[0], y0 = bottom + q[1], x1 = x0 + q[2], y1 = y0 + q[3];
+    glVertex2d(x0, y0);
+    glVertex2d(x1, y0);
+    glVertex2d(x1, y1);
+    glVertex2d(x0, y1);
   }
 }
 
 void DrawMarkers(const ViewGraphState& g, int32_t w, int32_t h, QVMotion& motion, int32_t channel,
                  bool active) {
   const uint32_t bit = 1u << channel;
-  const double t0 = GraphTime(g, -8), t1 = GraphTime(g, w + 8);
+  const KeyRun run = KeysOnPane(g, w, motion);
+  QVKey* const keys = motion.keys;
   // Markers are placed in pane pixels.
   glPushMatrix();
   glLoadIdentity();
   glTranslated(0, 0, -5000);
-  glPointSize(1.0f);
-  glDisable(GL_POINT_SMOOTH);
-  glBegin(GL_POINTS);
-  for (int32_t k = 0; k < motion.key_count; ++k) {
-    QVKey& key = motion.keys[k];
+  glBegin(GL_QUADS);
+  for (int32_t k = run.first; k < run.last; ++k) {
+    QVKey& key = keys[k];
     const bool holds = (key.channel_mask & bit) != 0;
     if (!holds && iHide_Excluded_Keys) continue;
-    const bool visible = key.time >= t0 && key.time <= t1;
-    if (!visible) {
-      // Off the pane: its hot spot moves off with it, so that nothing picks it.
-      if (key.channel_hotspots) {
-        key.channel_hotspots[channel].centre_x = GraphX(g, key.time);
-        key.channel_hotspots[channel].centre_y = -1.0e9;
-      }
-      continue;
-    }
     const double value = holds ? key.value[channel] : ChannelValueAt(&motion, channel, key.time);
     const double x = GraphX(g, key.time), y = GraphY(g, h, value);
     if (key.channel_hotspots) {
@@ -330,26 +336,26 @@ void DrawMarkers(const ViewGraphState& g, int32_t w, int32_t h, QVMotion& motion
     if (active && k == motion.active_key) {
       glColor3d(1, 1, 0.35);
       if (holds) {
-        GlyphPoints(kFilledSquare, 4, 4, 1.5, 1.5, x, y);
+        GlyphQuads(kFilledSquare, x, y);
       } else {
-        GlyphPoints(kPlus, 7, 7, 3, 3, x, y);
-        GlyphPoints(kHollowSquare, 7, 7, 3, 3, x, y);
+        GlyphQuads(kPlus, x, y);
+        GlyphQuads(kHollowSquare, x, y);
       }
     } else if (holds) {
       if (selected) {
         glColor3d(0, 1, 1);
-        GlyphPoints(kFilledSquare, 4, 4, 1.5, 1.5, x, y);
+        GlyphQuads(kFilledSquare, x, y);
       } else {
         glColor3d(1, 1, 1);
-        GlyphPoints(kPlus, 7, 7, 3, 3, x, y);
+        GlyphQuads(kPlus, x, y);
       }
     } else {
       if (selected) {
         glColor3d(0, 1, 1);
-        GlyphPoints(kHollowSquare, 7, 7, 3, 3, x, y);
+        GlyphQuads(kHollowSquare, x, y);
       }
       Colour(ChannelColour(channel), 1.1);
-      GlyphPoints(kPlus, 7, 7, 3, 3, x, y);
+      GlyphQuads(kPlus, x, y);
     }
   }
   glEnd();
@@ -361,7 +367,7 @@ void DrawCurves(ViewRecord* view, QVObject* object) {
   const int32_t w = view->viewport_width, h = view->viewport_height;
   QVMotion& motion = object->motion;
   const int32_t active = ActiveChannelOf(&motion);
-  DrawValueGrid(g, w, h, motion.channel_type[active]);
+  if (!Off("grid")) DrawValueGrid(g, w, h, motion.channel_type[active]);
   // The value transform: (t, v) in, pane pixels out.
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
@@ -386,14 +392,14 @@ void DrawCurves(ViewRecord* view, QVObject* object) {
     const int32_t channel = e->value;
     if (!other || channel < 0 || channel >= QV_CHANNELS || !other->motion.keys) continue;
     if (other == object && channel == active) continue;
-    DrawCurve(g, w, other->motion, channel);
+    if (!Off("curve")) DrawCurve(g, w, other->motion, channel);
     if (other->motion.enabled_channels & (1u << channel)) {
-      DrawMarkers(g, w, h, other->motion, channel, false);
+      if (!Off("mark")) DrawMarkers(g, w, h, other->motion, channel, false);
     }
   }
   if (motion.keys) {
-    DrawCurve(g, w, motion, active);
-    DrawMarkers(g, w, h, motion, active, true);
+    if (!Off("curve")) DrawCurve(g, w, motion, active);
+    if (!Off("mark")) DrawMarkers(g, w, h, motion, active, true);
   }
   if (graphState.box_active) {
     glEnable(GL_LINE_STIPPLE);
@@ -412,6 +418,19 @@ void DrawCurves(ViewRecord* view, QVObject* object) {
 }
 
 }  // namespace
+
+KeyRun KeysOnPane(const ViewGraphState& g, int32_t width, const QVMotion& motion) {
+  if (!motion.keys || motion.key_count <= 0) return {0, 0};
+  // A marker reaches 3 pixels from its key; 8 pixels of margin keep every marker that shows.
+  const double t0 = GraphTime(g, -8), t1 = GraphTime(g, width + 8);
+  const QVKey* const keys = motion.keys;
+  const QVKey* const end = keys + motion.key_count;
+  const QVKey* first =
+      std::partition_point(keys, end, [t0](const QVKey& k) { return k.time < t0; });
+  const QVKey* last =
+      std::partition_point(first, end, [t1](const QVKey& k) { return !(k.time > t1); });
+  return {static_cast<int32_t>(first - keys), static_cast<int32_t>(last - keys)};
+}
 
 double AdaptGridStep(double step, double value_scale) {
   if (!(step > 0) || !std::isfinite(step) || !(value_scale > 0) || !std::isfinite(value_scale)) {
@@ -467,7 +486,7 @@ void DrawGraphView(ViewRecord* view) noexcept {
   glViewport(view->viewport_x, view->viewport_y, w, h);
   glScissor(view->viewport_x, view->viewport_y, w, h);
   glClearColor(0.53f, 0.53f, 0.53f, 0.1f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!Off("clear")) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_TEXTURE_2D);
@@ -483,10 +502,10 @@ void DrawGraphView(ViewRecord* view) noexcept {
   glLoadIdentity();
   glTranslated(0, 0, -5000);
 
-  DrawFrame(w, h);
-  DrawRangeShading(g, w, h);
-  DrawTimeRuler(g, w, h);
-  DrawLocators(view, w, h);
+  if (!Off("frame")) DrawFrame(w, h);
+  if (!Off("range")) DrawRangeShading(g, w, h);
+  if (!Off("ruler")) DrawTimeRuler(g, w, h);
+  if (!Off("loc")) DrawLocators(view, w, h);
   if (h > 36 && object) {
     if (graphState.fit_on_draw) FitGraphToValues(view, false);
     DrawCurves(view, object);
