@@ -6,11 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
-static bool Off(const char* n) {
-  const char* e = std::getenv("OFF");
-  return e && std::strstr(e, n);
-}
 
 #include "core/globals.h"
 #include "model/named_lists.h"
@@ -367,7 +362,7 @@ void DrawCurves(ViewRecord* view, QVObject* object) {
   const int32_t w = view->viewport_width, h = view->viewport_height;
   QVMotion& motion = object->motion;
   const int32_t active = ActiveChannelOf(&motion);
-  if (!Off("grid")) DrawValueGrid(g, w, h, motion.channel_type[active]);
+  DrawValueGrid(g, w, h, motion.channel_type[active]);
   // The value transform: (t, v) in, pane pixels out.
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
@@ -392,14 +387,14 @@ void DrawCurves(ViewRecord* view, QVObject* object) {
     const int32_t channel = e->value;
     if (!other || channel < 0 || channel >= QV_CHANNELS || !other->motion.keys) continue;
     if (other == object && channel == active) continue;
-    if (!Off("curve")) DrawCurve(g, w, other->motion, channel);
+    DrawCurve(g, w, other->motion, channel);
     if (other->motion.enabled_channels & (1u << channel)) {
-      if (!Off("mark")) DrawMarkers(g, w, h, other->motion, channel, false);
+      DrawMarkers(g, w, h, other->motion, channel, false);
     }
   }
   if (motion.keys) {
-    if (!Off("curve")) DrawCurve(g, w, motion, active);
-    if (!Off("mark")) DrawMarkers(g, w, h, motion, active, true);
+    DrawCurve(g, w, motion, active);
+    DrawMarkers(g, w, h, motion, active, true);
   }
   if (graphState.box_active) {
     glEnable(GL_LINE_STIPPLE);
@@ -486,7 +481,7 @@ void DrawGraphView(ViewRecord* view) noexcept {
   glViewport(view->viewport_x, view->viewport_y, w, h);
   glScissor(view->viewport_x, view->viewport_y, w, h);
   glClearColor(0.53f, 0.53f, 0.53f, 0.1f);
-  if (!Off("clear")) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_TEXTURE_2D);
@@ -502,10 +497,10 @@ void DrawGraphView(ViewRecord* view) noexcept {
   glLoadIdentity();
   glTranslated(0, 0, -5000);
 
-  if (!Off("frame")) DrawFrame(w, h);
-  if (!Off("range")) DrawRangeShading(g, w, h);
-  if (!Off("ruler")) DrawTimeRuler(g, w, h);
-  if (!Off("loc")) DrawLocators(view, w, h);
+  DrawFrame(w, h);
+  DrawRangeShading(g, w, h);
+  DrawTimeRuler(g, w, h);
+  DrawLocators(view, w, h);
   if (h > 36 && object) {
     if (graphState.fit_on_draw) FitGraphToValues(view, false);
     DrawCurves(view, object);
