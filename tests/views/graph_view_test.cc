@@ -137,7 +137,8 @@ TEST_F(GraphTest, MarkersAtThePaneEdgesAndOnKeysWithoutTheChannelAreDrawn) {
   // 2 pixels a frame: key 3 (frame 30, value 2) lands 2 pixels left of the pane and a key at
   // frame 272 (value 1) 2 pixels right of it; only an arm of their plus signs shows.
   motion->current[0] = 1;
-  motion->keys[CreateKey(motion, 272, 1)].value[0] = 1;
+  const int32_t k272 = CreateKey(motion, 272, 1);
+  motion->keys[k272].value[0] = 1;
   // Key 1 gives xpos up for ypos: on xpos it is marked on the curve, selected: a cyan hollow
   // square under a plus in the channel's colour.
   motion->keys[1].channel_mask = 2;
