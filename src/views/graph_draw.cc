@@ -288,7 +288,8 @@ struct GlyphShape {
   int8_t rects[4][4];
 };
 constexpr GlyphShape kPlus = {3, 3, 2, {{0, 3, 7, 1}, {3, 0, 1, 7}}};
-constexpr GlyphShape kHollowSquare = {3, 3, 4, {{0, 0, 7, 1}, {0, 6, 7, 1}, {0, 1, 1, 5}, {6, 1, 1, 5}}};
+constexpr GlyphShape kHollowSquare = {
+    3, 3, 4, {{0, 0, 7, 1}, {0, 6, 7, 1}, {0, 1, 1, 5}, {6, 1, 1, 5}}};
 constexpr GlyphShape kFilledSquare = {1.5, 1.5, 1, {{0, 0, 4, 4}}};
 
 // Emits the glyph's rectangles as quads (inside glBegin(GL_QUADS)). Their edges lie on pixel
@@ -305,40 +306,17 @@ void GlyphQuads(const GlyphShape& glyph, double x, double y) {
   }
 }
 
-// The keys [first, last) lie off the pane: their hot spots move off with them, so that nothing
-// picks them.
-void MoveHotSpotsOff(const ViewGraphState& g, QVMotion& motion, int32_t channel, int32_t first,
-                     int32_t last) {
-  for (int32_t k = first; k < last; ++k) {
-    QVKey& key = motion.keys[k];
-    if (!key.channel_hotspots) continue;
-    key.channel_hotspots[channel].centre_x = GraphX(g, key.time);
-    key.channel_hotspots[channel].centre_y = -1.0e9;
-  }
-}
-
 void DrawMarkers(const ViewGraphState& g, int32_t w, int32_t h, QVMotion& motion, int32_t channel,
                  bool active) {
   const uint32_t bit = 1u << channel;
-  const double t0 = GraphTime(g, -8), t1 = GraphTime(g, w + 8);
-  // Keys are sorted by time: the pane shows one run of them.
+  const KeyRun run = KeysOnPane(g, w, motion);
   QVKey* const keys = motion.keys;
-  const int32_t count = motion.key_count;
-  const int32_t first = static_cast<int32_t>(
-      std::partition_point(keys, keys + count, [t0](const QVKey& k) { return k.time < t0; }) -
-      keys);
-  const int32_t last = static_cast<int32_t>(
-      std::partition_point(keys + first, keys + count,
-                           [t1](const QVKey& k) { return !(k.time > t1); }) -
-      keys);
-  MoveHotSpotsOff(g, motion, channel, 0, first);
-  MoveHotSpotsOff(g, motion, channel, last, count);
   // Markers are placed in pane pixels.
   glPushMatrix();
   glLoadIdentity();
   glTranslated(0, 0, -5000);
   glBegin(GL_QUADS);
-  for (int32_t k = first; k < last; ++k) {
+  for (int32_t k = run.first; k < run.last; ++k) {
     QVKey& key = keys[k];
     const bool holds = (key.channel_mask & bit) != 0;
     if (!holds && iHide_Excluded_Keys) continue;
@@ -435,6 +413,19 @@ void DrawCurves(ViewRecord* view, QVObject* object) {
 }
 
 }  // namespace
+
+KeyRun KeysOnPane(const ViewGraphState& g, int32_t width, const QVMotion& motion) {
+  if (!motion.keys || motion.key_count <= 0) return {0, 0};
+  // A marker reaches 3 pixels from its key; 8 pixels of margin keep every marker that shows.
+  const double t0 = GraphTime(g, -8), t1 = GraphTime(g, width + 8);
+  const QVKey* const keys = motion.keys;
+  const QVKey* const end = keys + motion.key_count;
+  const QVKey* first =
+      std::partition_point(keys, end, [t0](const QVKey& k) { return k.time < t0; });
+  const QVKey* last =
+      std::partition_point(first, end, [t1](const QVKey& k) { return !(k.time > t1); });
+  return {static_cast<int32_t>(first - keys), static_cast<int32_t>(last - keys)};
+}
 
 double AdaptGridStep(double step, double value_scale) {
   if (!(step > 0) || !std::isfinite(step) || !(value_scale > 0) || !std::isfinite(value_scale)) {

@@ -124,18 +124,21 @@ void TakeKey(QVMotion& motion, int32_t k, int32_t channel) {
 
 enum class Pick { kNone, kDrag, kToggled };
 
-Pick PickKey(QVMotion& motion, int32_t channel, int32_t x, int32_t y, bool active_object) {
+Pick PickKey(const ViewRecord* view, QVMotion& motion, int32_t channel, int32_t x, int32_t y,
+             bool active_object) {
   if (!motion.keys) return Pick::kNone;
   const bool shift = Modifiers() & kShift;
   const uint32_t bit = 1u << channel;
-  if (active_object && !shift && motion.active_key >= 0 && motion.active_key < motion.key_count) {
+  // Only the keys on the pane have hot spots placed by the last draw.
+  const KeyRun run = KeysOnPane(view->state.graph, view->viewport_width, motion);
+  if (active_object && !shift && motion.active_key >= run.first && motion.active_key < run.last) {
     QVKey& key = motion.keys[motion.active_key];
     if (key.channel_hotspots && ClickHotSpot(&key.channel_hotspots[channel], x, y)) {
       TakeKey(motion, motion.active_key, channel);
       return Pick::kDrag;
     }
   }
-  for (int32_t k = 0; k < motion.key_count; ++k) {
+  for (int32_t k = run.first; k < run.last; ++k) {
     QVKey& key = motion.keys[k];
     if (!key.channel_hotspots || (iHide_Excluded_Keys && !(key.channel_mask & bit))) continue;
     if (!ClickHotSpot(&key.channel_hotspots[channel], x, y)) continue;
@@ -183,14 +186,14 @@ void PlaceKey(ViewRecord* view, QVObject* object, int32_t x, int32_t y) {
 void PressElsewhere(ViewRecord* view, QVObject* object, int32_t code, int32_t x, int32_t y) {
   if (NotifyModes(nullptr, object, 7, 0x80000)) return;
   QVMotion& motion = object->motion;
-  Pick pick = PickKey(motion, ActiveChannelOf(&motion), x, y, true);
+  Pick pick = PickKey(view, motion, ActiveChannelOf(&motion), x, y, true);
   for (const QVListItem* e = sSelected_Items.next; e && pick == Pick::kNone; e = e->next) {
     QVObject* other = e->object;
     const int32_t channel = e->value;
     if (!other || channel < 0 || channel >= QV_CHANNELS) continue;
     if (other == object && channel == ActiveChannelOf(&motion)) continue;
     if (!(other->motion.enabled_channels & (1u << channel))) continue;
-    pick = PickKey(other->motion, channel, x, y, false);
+    pick = PickKey(view, other->motion, channel, x, y, false);
     if (pick == Pick::kNone) continue;
     if (other != object) ChangeObject(other);
     SetActiveChannel(other, channel);

@@ -50,6 +50,14 @@ inline double GraphValue(const ViewGraphState& g, int32_t height, double y) {
   return (y - height / 2.0) / g.value_scale - g.value_offset;
 }
 
+// The run of keys [first, last) whose markers reach a pane `width` pixels wide: keys are sorted
+// by time, and the markers of keys off the pane in time are not drawn. Only these keys' channel
+// hot spots hold the positions of the last draw; picking looks at no others.
+struct KeyRun {
+  int32_t first, last;
+};
+KeyRun KeysOnPane(const ViewGraphState& g, int32_t width, const QVMotion& motion);
+
 // The channel's colour (red, green, blue).
 const double* ChannelColour(int32_t channel);
 // The locator's colour.

@@ -133,6 +133,77 @@ TEST_F(GraphTest, MarkersCoverExactlyTheirGlyphsPixels) {
   }
 }
 
+TEST_F(GraphTest, MarkersAtThePaneEdgesAndOnKeysWithoutTheChannelAreDrawn) {
+  // 2 pixels a frame: key 3 (frame 30, value 2) lands 2 pixels left of the pane and a key at
+  // frame 272 (value 1) 2 pixels right of it; only an arm of their plus signs shows.
+  motion->current[0] = 1;
+  const int32_t k272 = CreateKey(motion, 272, 1);
+  motion->keys[k272].value[0] = 1;
+  // Key 1 gives xpos up for ypos: on xpos it is marked on the curve, selected: a cyan hollow
+  // square under a plus in the channel's colour.
+  motion->keys[1].channel_mask = 2;
+  UpdateKeys(motion);
+  motion->active_key = 0;
+  SelectKey(motion, 1, 0);
+  ViewGraphState& g = view->state.graph;
+  g.time_scale = 2, g.time_offset = -61;
+  iIn = 0, iOut = 300;
+  Draw();
+  Look();
+  ASSERT_EQ(X(30), -2);
+  ASSERT_EQ(X(272), kWidth + 2);
+  EXPECT_TRUE(views_test::Near(views_test::PixelAt(0, 130), 1, 1, 1));
+  EXPECT_TRUE(views_test::Near(views_test::PixelAt(1, 130), 1, 1, 1));
+  EXPECT_TRUE(views_test::Near(views_test::PixelAt(kWidth - 1, 120), 1, 1, 1));
+  // The same scene with key 1 on the pane.
+  g.time_scale = 6, g.time_offset = 0;
+  Draw();
+  Look();
+  const double x = X(10), y = Y(ChannelValueAt(motion, 0, 10));
+  const int left = static_cast<int>(std::floor(x - 3)),
+            bottom = static_cast<int>(std::floor(y - 3));
+  const double* xpos = ChannelColour(0);
+  const struct {
+    int dx, dy;
+    double r, g, b;
+  } pixels[] = {{0, 0, 0, 1, 1},
+                {6, 6, 0, 1, 1},
+                {0, 6, 0, 1, 1},
+                {6, 1, 0, 1, 1},
+                {3, 3, 1, xpos[1] * 1.1, xpos[2] * 1.1},
+                {0, 3, 1, xpos[1] * 1.1, xpos[2] * 1.1},
+                {3, 6, 1, xpos[1] * 1.1, xpos[2] * 1.1}};
+  for (const auto& p : pixels) {
+    EXPECT_TRUE(views_test::Near(views_test::PixelAt(left + p.dx, bottom + p.dy), p.r, p.g, p.b))
+        << "glyph pixel " << p.dx << ", " << p.dy;
+  }
+  EXPECT_FALSE(views_test::Near(views_test::PixelAt(left + 1, bottom + 1), 0, 1, 1))
+      << "the square is hollow";
+  // The curve between keys 2 and 3 in the channel's colour.
+  EXPECT_TRUE(views_test::ColourNear(
+      static_cast<int>(X(25)), static_cast<int>(std::lround(Y(ChannelValueAt(motion, 0, 25)))), 1,
+      xpos[0], xpos[1], xpos[2]));
+}
+
+TEST_F(GraphTest, OnlyKeysOnThePaneArePicked) {
+  Draw();
+  const int x = static_cast<int>(std::lround(X(10))), y = static_cast<int>(std::lround(Y(4)));
+  // Panned so that every key lies left of the pane: where key 1 was drawn, nothing is picked.
+  view->state.graph.time_offset = -100;
+  Draw();
+  GraphMouse(view, kLeftPress, x, y);
+  EXPECT_FALSE(graphState.key_drag);
+  EXPECT_EQ(motion->active_key, 0);
+  GraphMouse(view, kLeft, x, y);
+  // Back on the pane, key 1 is picked where it is drawn.
+  view->state.graph.time_offset = 0;
+  Draw();
+  GraphMouse(view, kLeftPress, x, y);
+  EXPECT_TRUE(graphState.key_drag);
+  EXPECT_EQ(motion->active_key, 1);
+  GraphMouse(view, kLeft, x, y);
+}
+
 TEST_F(GraphTest, TheValueGridStepAdaptsAndItsLabelsShowUnits) {
   struct Step {
     double step, scale, adapted;
