@@ -189,9 +189,12 @@ session options:
                          draws off screen; scripts drive it). Without it the panel shows on
                          the desktop named by DISPLAY, when there is one
 
-Without a script, the panel stays open until --passes or --frames ends the session, or closes
-at its first handle call when neither is given. Real-time playback follows a virtual clock
-that scripts advance with "wait MS".
+Without a script, --passes or --frames, the panel shows on the desktop and stays open until
+you close it (for an opened scene, you are asked whether to save it first); message boxes and
+file dialogs are real dialogs. Without a display that session is refused: give --headless with a
+script or a limit. With --headless alone the panel closes at its first handle call. Scripted
+sessions answer dialogs with "answer" and "choose", and real-time playback follows a virtual
+clock that scripts advance with "wait MS".
 )";
 }
 
@@ -292,6 +295,9 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& args, st
       return std::nullopt;
     }
   }
+  // Nothing scripted and nothing to end it: a person uses the workspace.
+  s.interactive = command.kind == CommandKind::kSession && !s.headless && s.script_path.empty() &&
+                  s.passes == 0 && s.frames == 0;
   return command;
 }
 

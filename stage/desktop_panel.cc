@@ -50,15 +50,51 @@ int32_t MouseCode() {
   return Button() | Qualifiers();
 }
 
-// The key code the panel's key callbacks receive: the character for printable keys.
+// The host's codes for keys that type no character.
+constexpr int32_t kHostF1 = 0x1001;
+constexpr int32_t kHostLeft = 0x1010;  // then right, up, down
+constexpr int32_t kHostDelete = 0x1020;
+constexpr int32_t kHostBackSpace = 0x1054;  // the host's other delete code
+
+// The key code the panel's key callbacks receive: the host's code for function, arrow and
+// delete keys, else the character the key types (what it typed on the way down: a key-up
+// carries no text, so the key's own character stands in).
 int32_t KeyCode() {
+  const int key = Fl::event_key();
+  if (key >= FL_F + 1 && key <= FL_F + 12) return kHostF1 + (key - FL_F - 1);
+  switch (key) {
+    case FL_Left:
+      return kHostLeft;
+    case FL_Right:
+      return kHostLeft + 1;
+    case FL_Up:
+      return kHostLeft + 2;
+    case FL_Down:
+      return kHostLeft + 3;
+    case FL_Delete:
+      return kHostDelete;
+    case FL_BackSpace:
+      return kHostBackSpace;
+    case FL_Enter:
+    case FL_KP_Enter:
+      return '\r';
+    case FL_Tab:
+      return '\t';
+    case FL_Escape:
+      return 0x1B;
+    default:
+      break;
+  }
   const char* text = Fl::event_text();
-  return text && text[0] && !text[1] ? static_cast<unsigned char>(text[0]) : 0;
+  if (text && text[0] && !text[1]) return static_cast<unsigned char>(text[0]);
+  return key > 0 && key < 0x7F && Fl::event() == FL_KEYUP ? key : 0;
 }
 
 // Mouse and keys that no widget takes go to the panel's own callbacks, in panel coordinates.
-// Closing the window from the window manager marks it closed; the panel reports -1 at its next
-// handle call, as a closed host panel does.
+// Closing the window from the window manager marks the closing as asked for; the panel decides at
+// its next handle call (and reports -1 once closed, as a closed host panel does). A new size
+// from the window manager is the panel's new size: the plug-in lays the panel out again for it
+// at its draw callback; the widgets stay where they are until then.
 class PanelWindow final : public Fl_Double_Window {
  public:
   PanelWindow(Panels& panels, Panel& panel)
@@ -67,10 +103,20 @@ class PanelWindow final : public Fl_Double_Window {
         panels_(panels),
         panel_(panel) {
     copy_label(panel.title.c_str());
-    callback([](Fl_Widget* w, void*) { static_cast<PanelWindow*>(w)->closed = true; });
+    callback([](Fl_Widget* w, void*) { static_cast<PanelWindow*>(w)->close_asked = true; });
     color(fl_rgb_color(72, 72, 76));
+    resizable(nullptr);
   }
-  bool closed = false;
+  bool close_asked = false;
+
+  void resize(int x, int y, int w, int h) override {
+    bool sized = w != this->w() || h != this->h();
+    Fl_Double_Window::resize(x, y, w, h);
+    if (!sized || resizing_) return;
+    resizing_ = true;
+    panels_.Resize(panel_, w, h);
+    resizing_ = false;
+  }
 
   void draw() override {
     const PanelCanvas& canvas = panel_.canvas;
@@ -81,6 +127,15 @@ class PanelWindow final : public Fl_Double_Window {
   }
 
   int handle(int event) override {
+    // Keys that reach the window (no widget of it took them) are the panel's: the group's own
+    // arrow-key navigation between widgets must not eat them.
+    if (event == FL_KEYDOWN || event == FL_KEYUP) {
+      int32_t key = KeyCode();
+      if (!key) return Fl_Double_Window::handle(event);
+      panels_.PanelKey(panel_, key, event == FL_KEYUP, Qualifiers());
+      return 1;
+    }
+    if (event == FL_FOCUS) return 1;  // the window itself may hold the keyboard
     int taken = Fl_Double_Window::handle(event);
     if (taken && event != FL_PUSH && event != FL_RELEASE) return taken;
     switch (event) {
@@ -96,13 +151,6 @@ class PanelWindow final : public Fl_Double_Window {
         if (taken) return taken;
         panels_.PanelMouse(panel_, buttons_, Fl::event_x(), Fl::event_y());
         return 1;
-      case FL_KEYDOWN:
-      case FL_KEYUP:
-        if (int32_t key = KeyCode()) {
-          panels_.PanelKey(panel_, key, event == FL_KEYUP, Qualifiers());
-          return 1;
-        }
-        return 0;
       default:
         return taken;
     }
@@ -115,6 +163,7 @@ class PanelWindow final : public Fl_Double_Window {
   Panels& panels_;
   Panel& panel_;
   int32_t buttons_ = HOST_MOUSE_LEFT;
+  bool resizing_ = false;
 };
 
 // Each widget carries its control; a widget's input goes through the panel services exactly as
@@ -281,14 +330,20 @@ Fl_Widget* MakeWidget(Control& c) {
 
 }  // namespace
 
-bool OpenDesktopDisplay() {
+bool OpenDesktopDisplay(std::string* problem) {
   if (fl_display) return true;
   const char* name = std::getenv("DISPLAY");
-  if (!name || !*name) return false;
+  if (!name || !*name) {
+    if (problem) *problem = "DISPLAY is not set";
+    return false;
+  }
   // fl_open_display() ends the process when it cannot connect: connect first and hand FLTK the
   // connection (closing a probe could make the server reset under the next connection).
   Display* display = XOpenDisplay(name);
-  if (!display) return false;
+  if (!display) {
+    if (problem) *problem = std::string("cannot open the display ") + name + " (DISPLAY)";
+    return false;
+  }
   fl_open_display(display);
   return fl_display != nullptr;
 }
@@ -315,10 +370,17 @@ void DesktopWindowOrigin(void* window, int32_t* x, int32_t* y) {
   *y = w->y_root();
 }
 
-bool PumpDesktopWindow(void* window) {
-  Fl::check();
+bool PumpDesktopWindow(void* window, double wait_seconds) {
+  if (wait_seconds > 0.0) {
+    Fl::wait(wait_seconds);
+  } else {
+    Fl::check();
+  }
   auto* panel = static_cast<PanelWindow*>(window);
-  return panel && !panel->closed;
+  if (!panel) return false;
+  bool asked = panel->close_asked;
+  panel->close_asked = false;
+  return !asked;
 }
 
 void DestroyDesktopWindow(void* window) {

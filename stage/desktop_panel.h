@@ -15,8 +15,9 @@ class Panels;
 struct Panel;
 struct Control;
 
-// Opens the desktop's display; false (and the stand-in stays headless) when it cannot.
-bool OpenDesktopDisplay();
+// Opens the desktop's display; false (and the stand-in stays headless) when it cannot, with
+// what is wrong in `*problem` when given ("DISPLAY is not set", "cannot open the display :9").
+bool OpenDesktopDisplay(std::string* problem = nullptr);
 
 // Shows the panel's window at its X and Y with its size and the widgets of its controls;
 // returns its handle (the Fl_Window the plug-in receives).
@@ -24,9 +25,10 @@ void* ShowDesktopWindow(Panels& panels, Panel& panel);
 void ResizeDesktopWindow(void* window, int32_t width, int32_t height);
 // Where the window's top-left pixel is on the screen (the window manager may have moved it).
 void DesktopWindowOrigin(void* window, int32_t* x, int32_t* y);
-// Lets the window system deliver pending events without waiting. False once the user closed
-// the window.
-bool PumpDesktopWindow(void* window);
+// Lets the window system deliver pending events, waiting up to `wait_seconds` for the first
+// when there is none. False when the user asked to close the window (its close box) since the
+// last call; the window stays until it is destroyed, so that the closing can be called off.
+bool PumpDesktopWindow(void* window, double wait_seconds = 0.0);
 void DestroyDesktopWindow(void* window);
 // The panel's picture changed: the window shows it again at its next redraw.
 void RedrawDesktopPanel(Panel& panel);

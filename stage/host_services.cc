@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "current.h"
+#include "desktop_dialogs.h"
 #include "stage.h"
 
 namespace stage {
@@ -304,9 +305,20 @@ HostItem* HostServices::FindItem(HostItemID id) const {
   return item_index_.Contains(id) ? static_cast<HostItem*>(id) : nullptr;
 }
 
-int32_t HostServices::MessageBox(const char* caption, const char* text, uint32_t flags) {
-  MessageBoxRecord box{caption ? caption : "", text ? text : "", flags, DefaultAnswer(flags)};
-  if (!answers_.empty()) {
+uint32_t HostServices::now_ms() const {
+  if (!options_.real_clock) return now_ms_;
+  auto elapsed = std::chrono::steady_clock::now() - started_;
+  return now_ms_ + static_cast<uint32_t>(
+                       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+int32_t HostServices::MessageBox(const char* caption, const char* text, uint32_t flags,
+                                 std::optional<int32_t> default_answer) {
+  MessageBoxRecord box{caption ? caption : "", text ? text : "", flags,
+                       default_answer.value_or(DefaultAnswer(flags))};
+  if (answers_.empty() && options_.desktop_dialogs) {
+    box.answer = DesktopMessageBox(box.caption, box.text, flags);
+  } else if (!answers_.empty()) {
     int32_t queued = answers_.front();
     answers_.pop_front();
     if (AnswerFits(queued, flags)) {
@@ -355,6 +367,9 @@ int32_t HostServices::FileDialog(int32_t save, const char* title, const char* in
   if (!file_choices_.empty()) {
     record.chosen = std::move(file_choices_.front());
     file_choices_.pop_front();
+  } else if (options_.desktop_dialogs) {
+    record.chosen = DesktopFileChooser(save != 0, record.title, record.initial_folder,
+                                       record.initial_name, (flags & HOST_FILE_MULTISELECT) != 0);
   }
   auto answer = [&](int32_t result) {
     record.result = result;

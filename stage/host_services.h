@@ -4,6 +4,7 @@
 // access to the plug-in's published settings, and the report of each played frame).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -95,12 +96,16 @@ class HostServices {
   HostItem* FindItem(HostItemID id) const;
   const std::vector<std::unique_ptr<HostItem>>& items() const { return items_; }
 
-  // Message boxes: answered from the queue, else Yes (yes/no sets) or OK.
+  // Message boxes: answered from the queue; else, where a person answers (the options' desktop
+  // dialogs), by a real dialog above the panel; else with `default_answer` when given, Yes
+  // (yes/no sets) or OK.
   void QueueAnswer(int32_t answer) { answers_.push_back(answer); }
-  int32_t MessageBox(const char* caption, const char* text, uint32_t flags);
+  int32_t MessageBox(const char* caption, const char* text, uint32_t flags,
+                     std::optional<int32_t> default_answer = std::nullopt);
   const std::vector<MessageBoxRecord>& message_boxes() const { return message_boxes_; }
 
-  // File dialogs: answered from the queue (files, or none for a cancel), else cancelled.
+  // File dialogs: answered from the queue (files, or none for a cancel); else by a real file
+  // chooser where a person answers; else cancelled.
   void QueueFileChoice(std::vector<std::string> paths) {
     file_choices_.push_back(std::move(paths));
   }
@@ -108,8 +113,9 @@ class HostServices {
                      char* files, int32_t files_size, char* name, int32_t name_size);
   const std::vector<FileDialogRecord>& file_dialogs() const { return file_dialogs_; }
 
-  // The virtual millisecond clock (wraps at 2^32).
-  uint32_t now_ms() const { return now_ms_; }
+  // The millisecond clock (wraps at 2^32): virtual, or the time since the start where a person
+  // uses the session (the options' real clock). Advance moves it on either way.
+  uint32_t now_ms() const;
   void Advance(uint32_t ms) { now_ms_ += ms; }
 
   // The plug-in's registry look-up, once bound; cleared when the plug-in is unloaded.
@@ -144,6 +150,7 @@ class HostServices {
   std::vector<FileDialogRecord> file_dialogs_;
   std::vector<ShownFrame> frames_;
   uint32_t now_ms_ = 0;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   Lookup lookup_ = nullptr;
   Describe describe_ = nullptr;
   std::string content_folder_;

@@ -32,6 +32,10 @@ struct StageOptions {
   int32_t passes_limit = 0;
   // Closes the panel at the first handle call after N frames were shown (0: no limit).
   int32_t frames_limit = 0;
+  // A person uses the session on the desktop: message boxes and file dialogs not answered by a
+  // script are real dialogs, and the clock is real time.
+  bool desktop_dialogs = false;
+  bool real_clock = false;
   // When the script has run out: keep the panel open (handle yields) instead of closing it.
   // Only sensible together with a limit.
   bool keep_open_after_script = false;

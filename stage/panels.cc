@@ -574,7 +574,9 @@ int32_t Panels::Open(HostPanelID id, int32_t flags) {
 int32_t Panels::Handle(HostPanelID id, int32_t) {
   Panel* p = Find(id);
   if (!p || !p->live()) return -1;
-  if (p->desktop_window && !PumpDesktopWindow(p->desktop_window)) Close(*p);
+  if (p->desktop_window && !PumpDesktopWindow(p->desktop_window, idle_wait_seconds)) {
+    RequestClose(*p);
+  }
   if (!p->live()) return -1;
   int32_t result = on_handle ? on_handle(*p) : 0;
   return p->live() ? result : -1;

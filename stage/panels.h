@@ -135,6 +135,15 @@ class Panels {
   // wrote that text.
   Control* FindControl(const Panel& panel, const std::string& target) const;
   void Close(Panel& panel) { panel.closed = true; }
+  // The user closes the panel (its window's close box, a script's close): `on_close_request`
+  // may call it off by answering false.
+  void RequestClose(Panel& panel) {
+    if (!on_close_request || on_close_request(panel)) Close(panel);
+  }
+  std::function<bool(Panel&)> on_close_request;
+  // How long a desktop panel's handle call waits for the window system's next event when none
+  // is pending: 0 while something runs (a script, playback), a little while a person idles.
+  double idle_wait_seconds = 0.0;
   // Calls the control's event callback (tag 14) with its user data (tag 16), if it has one.
   static void FireEvent(Control& control);
 

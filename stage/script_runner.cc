@@ -114,7 +114,7 @@ ScriptRunner::Step ScriptRunner::Execute(const Action& a, Panel& panel, std::str
     case ActionKind::kExpect:
       return Expect(a, error);
     case ActionKind::kClose:
-      panels_.Close(panel);
+      panels_.RequestClose(panel);
       return Step::kNext;
     case ActionKind::kScreenshot:
       return Screenshot(a, panel, error);

@@ -59,6 +59,17 @@ void PrintSummary(int32_t result, Stage& stage, std::ostream& out) {
   }
 }
 
+// Closing the workspace of an opened scene: Yes saves it once the session has ended, No closes
+// without saving (the answer when nobody gives one), Cancel keeps the panel open.
+bool AskToSave(Stage& stage, const std::string& scene_path, bool* save) {
+  const std::string text = "Save the scene " + scene_path + " before closing?";
+  int32_t answer = stage.services().MessageBox(
+      "tovarin", text.c_str(), HOST_MB_YESNOCANCEL | HOST_MB_ICONQUESTION, HOST_ID_NO);
+  if (answer == HOST_ID_CANCEL) return false;
+  *save = answer == HOST_ID_YES;
+  return true;
+}
+
 }  // namespace
 
 std::string DefaultPluginPath() {
@@ -146,13 +157,22 @@ int RunSession(const SessionOptions& options, std::istream& in, std::ostream& ou
   stage_options.system_type = options.system_type;
   stage_options.withheld = options.withheld;
   stage_options.content_folder = options.content_folder;
-  stage_options.desktop = !options.headless && OpenDesktopDisplay();
+  std::string display_problem;
+  stage_options.desktop = !options.headless && OpenDesktopDisplay(&display_problem);
+  if (options.interactive && !stage_options.desktop) {
+    err << "tovarin: no display to show the workspace on (" << display_problem
+        << "): add --headless, with --script or --passes, to run without one\n";
+    return 1;
+  }
+  stage_options.desktop_dialogs = options.interactive;
+  stage_options.real_clock = options.interactive;
   stage_options.passes_limit = options.passes;
   stage_options.frames_limit = options.frames;
   // Without a script a limit decides when the session ends; with neither, it ends at once.
-  stage_options.keep_open_after_script = options.script_path.empty() &&
-                                         options.extra_actions.empty() &&
-                                         (options.passes > 0 || options.frames > 0);
+  // A person at the desktop closes it themselves.
+  stage_options.keep_open_after_script =
+      options.interactive || (options.script_path.empty() && options.extra_actions.empty() &&
+                              (options.passes > 0 || options.frames > 0));
   stage_options.out = &out;
   stage_options.err = &err;
 
@@ -169,6 +189,12 @@ int RunSession(const SessionOptions& options, std::istream& in, std::ostream& ou
     err << "tovarin: " << error << '\n';
     return 1;
   }
+  bool save_on_close = false;
+  if (!options.scene_path.empty() && options.save_path.empty()) {
+    stage.panels().on_close_request = [&](Panel& panel) {
+      return !panel.native.child || AskToSave(stage, options.scene_path, &save_on_close);
+    };
+  }
   GenericLocal local;
   std::optional<int32_t> result = stage.Activate(HOST_CLASS_LAYOUT_GENERIC, kWorkspaceServer,
                                                  options.version, &local, nullptr, &error);
@@ -177,8 +203,9 @@ int RunSession(const SessionOptions& options, std::istream& in, std::ostream& ou
     return 1;
   }
   bool saved = true;
-  if (!options.save_path.empty()) {
-    saved = scene.Save(options.save_path, &error);
+  const std::string& save_path = save_on_close ? options.scene_path : options.save_path;
+  if (!save_path.empty()) {
+    saved = scene.Save(save_path, &error);
     if (!saved) err << "tovarin: " << error << '\n';
   }
   scene.Close();

@@ -31,6 +31,10 @@ struct SessionOptions {
   // Headless even when a display is reachable (--headless). Otherwise the panel shows on the
   // desktop when DISPLAY names a display that opens.
   bool headless = false;
+  // A person uses the session on the desktop (no script, no limit): the panel stays open until
+  // they close it, dialogs are real and the clock is real time. Without a display the session
+  // is refused.
+  bool interactive = false;
   // A screenshot of the view window, written once this many frames were shown (0: none).
   int32_t snapshot_after_frames = 0;
   std::string snapshot_path;

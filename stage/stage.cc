@@ -102,6 +102,12 @@ int32_t Stage::OnHandle(Panel& panel) {
   in_handle_ = true;
   runner_.Run(panel);
   in_handle_ = false;
+  // A person at the desktop: between their events the loop rests rather than spins, unless
+  // frames are being shown (playback shows them between handle calls).
+  const size_t shown = services_.frames().size();
+  const bool idle = options_.real_clock && runner_.finished() && shown == frames_at_last_handle_;
+  frames_at_last_handle_ = shown;
+  panels_.idle_wait_seconds = idle ? 0.01 : 0.0;
   return panel.live() ? 0 : -1;
 }
 

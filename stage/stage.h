@@ -69,6 +69,7 @@ class Stage {
   int32_t passes_ = 0;
   bool in_handle_ = false;
   size_t frames_at_last_check_ = 0;
+  size_t frames_at_last_handle_ = 0;  // frames shown when the last handle call ended
   int32_t passes_without_frame_ = 0;
 };
 

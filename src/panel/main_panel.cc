@@ -530,6 +530,16 @@ void MainPanelDraw(HostPanelID panel, void*, int32_t) {
   RedrawInfoArea();
 }
 
+namespace {
+
+// A press on the panel takes the keyboard back from the view window: the panel's key callbacks
+// then get the keys.
+void FocusPanelWindow() {
+  if (viewWindow.window) viewWindow.window->FocusParent();
+}
+
+}  // namespace
+
 void MainPanelMouse(HostPanelID, void*, int32_t code, int32_t x, int32_t y) {
   if (!qv) return;
   const int32_t previous = iActive_View;
@@ -552,11 +562,13 @@ void MainPanelMouse(HostPanelID, void*, int32_t code, int32_t x, int32_t y) {
   } else if (Inside(qv->list_area, x, y)) {
     iActive_View = 1;
     ItemListMouse(code, x, y);
+    FocusPanelWindow();
   } else if (Inside(qv->world_area, x, y)) {
     return;  // the view window takes its own mouse input
   } else {
     clear_captures();
     iActive_View = 4;
+    FocusPanelWindow();
   }
   if (iActive_View == previous) return;
   switch (previous) {

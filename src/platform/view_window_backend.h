@@ -97,7 +97,12 @@ class ViewWindow {
   virtual int ShowCursor(bool show) = 0;
   virtual void SetCapture() = 0;
   virtual void ReleaseCapture() = 0;
+  // The keyboard goes to the view window / back to the panel window it sits in (the host's
+  // window, whose key callbacks then receive the keys).
   virtual void SetFocus() = 0;
+  virtual void FocusParent() = 0;
+  // True while the view window has the keyboard.
+  virtual bool HasFocus() = 0;
   // True while the key with this virtual-key code is held.
   virtual bool KeyDown(int32_t virtual_key) = 0;
   // A timer delivers HOST_MSG_TIMER with `id` in wparam every `interval_ms`.

@@ -273,6 +273,10 @@ class DesktopViewWindow final : public ChildWindow {
   void SetFocus() override {
     if (window_) Fl::focus(window_);
   }
+  void FocusParent() override {
+    if (Fl_Group* panel = window_ ? window_->parent() : nullptr) Fl::focus(panel);
+  }
+  bool HasFocus() override { return window_ && Fl::focus() == window_; }
   bool KeyDown(int32_t virtual_key) override {
     return HeldForKey(virtual_key) || host_held_.count(virtual_key) != 0;
   }

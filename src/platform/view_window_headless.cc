@@ -192,7 +192,9 @@ class HeadlessViewWindow final : public ChildWindow {
   void SetCursorPos(int32_t x, int32_t y) override { cursor_ = {x, y}; }
   void SetCapture() override { captured_ = true; }
   void ReleaseCapture() override { captured_ = false; }
-  void SetFocus() override {}
+  void SetFocus() override { focused_ = true; }
+  void FocusParent() override { focused_ = false; }
+  bool HasFocus() override { return focused_; }
   bool KeyDown(int32_t virtual_key) override { return keys_.count(virtual_key) != 0; }
 
   bool ReadPixels(uint8_t* rgb, int32_t width, int32_t height) override {
@@ -244,6 +246,7 @@ class HeadlessViewWindow final : public ChildWindow {
   EGLContext context_ = EGL_NO_CONTEXT;
   Point cursor_;
   bool captured_ = false;
+  bool focused_ = false;
   std::set<int32_t> keys_;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -96,6 +98,29 @@ TEST(Session, FailuresGiveANonZeroStatusAndSayWhy) {
   run = Session({}, "set Nobody 1\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("stage: script line 1: set Nobody 1: no control"), std::string::npos);
+}
+
+// A session for a person (no script, no limit) needs a display: without one it says so in one
+// line and points to --headless, instead of closing at once as if all had gone well.
+TEST(Session, APersonsSessionWithoutADisplayIsRefusedInOneLine) {
+  struct Case {
+    const char* display;
+    const char* problem;
+  } cases[] = {{"env -u DISPLAY", "DISPLAY is not set"},
+               {"DISPLAY=/nonexistent:7", "cannot open the display /nonexistent:7 (DISPLAY)"}};
+  for (const Case& c : cases) {
+    const std::string command = std::string(c.display) + " " + TOVARIN_STAGE_BINARY +
+                                " scene open " TOVARIN_EXAMPLES "/arm.lws 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << out;
+    EXPECT_EQ(out, std::string("tovarin: no display to show the workspace on (") + c.problem +
+                       "): add --headless, with --script or --passes, to run without one\n");
+  }
 }
 
 TEST(Servers, ListsTheTableInOrder) {

@@ -1,6 +1,7 @@
 // Sessions of the real plug-in driving its view window through a script, headless.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
@@ -105,6 +106,38 @@ TEST_F(ViewSession, AHostScenesWorkspaceShowsTheWorldView) {
   }
   EXPECT_LT(black, static_cast<int>(p.rgb.size() / 3 / 10)) << "the world view is unset";
   EXPECT_GT(blue, 50) << "the shaded gripper";
+}
+
+// Closing the workspace of an opened scene asks whether to save it; a script answers. Cancel
+// keeps the workspace open, No (also the answer nobody gives) closes it as it is, Yes saves it.
+TEST_F(ViewSession, ClosingAnOpenedSceneAsksWhetherToSaveIt) {
+  for (const char* name : {"arm.lws", "arm.qvs"}) {
+    std::filesystem::copy_file(std::filesystem::path(TOVARIN_EXAMPLES) / name, dir / name);
+  }
+  const std::filesystem::path side = dir / "arm.qvs";
+  struct Case {
+    const char* script;
+    const char* answers;  // the boxes' answers in the summary
+    bool saved;
+  };
+  for (const Case& c :
+       {Case{"answer cancel\nclose\npass\nclose\n", "-> 2\n", false},
+        Case{"close\n", "-> 7\n", false}, Case{"answer yes\nclose\n", "-> 6\n", true}}) {
+    const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(side, long_ago);
+    SessionOptions options;
+    options.plugin_path = TOVARIN_PLUGIN_PATH;
+    options.scene_path = (dir / "arm.lws").string();
+    options.script_path = "-";
+    options.headless = true;
+    std::istringstream in(std::string("pass\n") + c.script);
+    std::ostringstream out, err;
+    ASSERT_EQ(RunSession(options, in, out, err), 0) << err.str();
+    EXPECT_EQ(std::filesystem::last_write_time(side) != long_ago, c.saved) << c.script;
+    const std::string box =
+        "  box \"tovarin\": Save the scene " + options.scene_path + " before closing? ";
+    EXPECT_NE(out.str().find(box + c.answers), std::string::npos) << out.str();
+  }
 }
 
 TEST_F(ViewSession, AScreenshotThatCannotBeWrittenEndsTheScriptWithItsLine) {

@@ -4,6 +4,7 @@
 
 #include "core/session_state.h"
 #include "core/globals.h"
+#include "panel/main_panel.h"
 #include "tovarin/events.h"
 #include "tovarin/module.h"
 #include "tovarin/motion.h"
@@ -179,6 +180,19 @@ TEST_F(ViewInputTest, KeyUpsReachTheGraphPaneWhileItIsActive) {
   EXPECT_EQ(heard, want);
   qv->mode_list.next = nullptr;
   iActive_View = 0;
+}
+
+// The keyboard follows the presses: the view window takes it when it is made and at a press in
+// it; a press on the panel outside the view window gives it back to the panel's window.
+TEST_F(ViewInputTest, APressOnThePanelTakesTheKeyboardFromTheViewWindow) {
+  CreateViewWindow();
+  EXPECT_TRUE(viewWindow.window->HasFocus());
+  MainPanelMouse(QV_PANID, nullptr, HOST_MOUSE_LEFT | HOST_MOUSE_DOWN, 2, 300);
+  MainPanelMouse(QV_PANID, nullptr, HOST_MOUSE_LEFT, 2, 300);
+  EXPECT_FALSE(viewWindow.window->HasFocus());
+  Mouse(HOST_MSG_LBUTTONDOWN, 100, 100, HOST_MK_LBUTTON);
+  Mouse(HOST_MSG_LBUTTONUP, 100, 100, 0);
+  EXPECT_TRUE(viewWindow.window->HasFocus());
 }
 
 TEST_F(ViewInputTest, GetViewportInfoReadsTheListAndWorldAreas) {
