@@ -14,6 +14,7 @@
 #include "model/hierarchy.h"
 #include "model/hierarchy_walk.h"
 #include "model/objects.h"
+#include "model/selection.h"
 #include "modules/attachment.h"
 #include "modules/binding.h"
 #include "tovarin/workspace.h"
@@ -168,7 +169,8 @@ int32_t GetLWObjects(QVObject* after) noexcept {
     prev = obj;
     if (!ImportChildren(top, obj, list)) return kImportFailed;
   }
-  UpdateQVInterface(kRefreshCreateList | kRefreshEvaluate | kRefreshRedraw);
+  UpdateQVInterface(kRefreshCreateList | kRefreshEvaluate | kRefreshRedraw |
+                    static_cast<uint32_t>(ActivateFirstObject()));
   return 0;
 }
 

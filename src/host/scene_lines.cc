@@ -7,6 +7,7 @@
 #include "core/host_services.h"
 #include "core/refresh_request.h"
 #include "host/handler_nodes.h"
+#include "model/selection.h"
 #include "model/undo_history.h"
 #include "tovarin/object.h"
 
@@ -73,7 +74,7 @@ void LoadSideFile(const char* path, int32_t length) {
   handlers.side_file_loaded = 1;
   handlers.load_started = 1;
   iLoad_History = history;
-  UpdateQVInterface(kRefreshEvaluate);
+  UpdateQVInterface(kRefreshEvaluate | static_cast<uint32_t>(ActivateFirstObject()));
 }
 
 }  // namespace

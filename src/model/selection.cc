@@ -157,3 +157,9 @@ int32_t ChangeObject(QVObject* obj) noexcept {
   Notify(obj, QV_OBJECT_SELECTED);
   return differs ? kOtherKind : kSameKind;
 }
+
+int32_t ActivateFirstObject() {
+  if (!qv || !qv->root || qv->object_list.active_item) return 0;
+  if (!qv->root->list_item) CreateList(qv->root);  // the list waits for an open panel
+  return ChangeObject(qv->root);
+}

@@ -4,7 +4,6 @@
 #include "hostapi/panel.h"
 #include "hostapi/services.h"
 #include "model/default_camera.h"
-#include "model/selection.h"
 #include "model/workspace.h"
 #include "modules/dispatch.h"
 #include "modules/lifecycle.h"
@@ -146,14 +145,9 @@ void FirstPass() {
   session.first_pass_done = 1;
   SetInterfaceConfiguration(0);
   // Objects made before the panel opened (a host scene's, a side file's) were neither listed
-  // nor evaluated, since both wait for an open interface, and the world view draws only with an
-  // active object: list and evaluate them now, the first one active when none is, or the
-  // workspace would open empty until an object is picked.
-  uint32_t refresh = kRefreshFields | kRefreshCreateList | kRefreshEvaluate | kRefreshRedraw |
-                     kRefreshQualityFull | kRefreshListView;
-  if (qv && qv->root && !qv->object_list.active_item) {
-    refresh |= static_cast<uint32_t>(ChangeObject(qv->root));
-  }
+  // nor evaluated, since both wait for an open interface: list, evaluate and draw them now.
+  const uint32_t refresh = kRefreshFields | kRefreshCreateList | kRefreshEvaluate | kRefreshRedraw |
+                           kRefreshQualityFull | kRefreshListView;
   UpdateQVInterface(refresh);
 }
 
