@@ -398,6 +398,17 @@ ScriptRunner::Step ScriptRunner::ListPointer(const Action& a, Panel& panel, std:
   if (!ListPoint(*workspace, a.coords[0], column, &x, &y, error)) return Step::kFail;
   int32_t x2 = x, y2 = y;
   if (drag && !ListPoint(*workspace, a.coords[1], column, &x2, &y2, error)) return Step::kFail;
+  // On a desktop a click comes through the X server, as a hand's would; a row drag, which
+  // depends on the host clock between its press and its moves, stays on the panel's handlers.
+  if (panel.desktop_window && !drag) {
+    int32_t left = 0, top = 0;
+    DesktopWindowOrigin(panel.desktop_window, &left, &top);
+    return DesktopInput(
+               {"mousemove", std::to_string(left + x), std::to_string(top + y), "click", "1"},
+               error)
+               ? Step::kNext
+               : Step::kFail;
+  }
   panels_.PanelMouse(panel, HOST_MOUSE_LEFT | HOST_MOUSE_DOWN, x, y);
   if (drag) {
     services_.Advance(kRowDragHoldMs);
