@@ -5,9 +5,6 @@
 // own (Xvfb) through real X events; both must leave the same keys and play the same positions.
 // Every step's screenshot stays in the artefacts folder named in the output.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -20,13 +17,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "xvfb_display.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
 
 std::string Repeat(const std::string& line, int times) {
   std::string text;
@@ -175,35 +170,13 @@ class DesktopStory : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override {
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
+    xvfb_.Stop();
     fs::remove_all(dir_);
   }
 
-  // Starts Xvfb on a free display, which it writes to our pipe once it accepts clients.
   void StartDisplay() {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The read end is closed first: it may be fd 3 itself.
-    posix_spawn_file_actions_addclose(&actions, ready[0]);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    const char* argv[] = {kXvfb,          "-displayfd", "3",   "-screen", "0",
-                          "1400x1100x24", "-nolisten",  "tcp", nullptr};
-    const int spawned =
-        posix_spawn(&xvfb_, kXvfb, &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ready[1]);
-    ASSERT_EQ(spawned, 0);
-    std::string number;
-    char c = 0;
-    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-    close(ready[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
+    display_ = xvfb_.Start();
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
   }
 
   // Runs the stand-in; its exit status, with its output in `*output`.
@@ -245,7 +218,7 @@ class DesktopStory : public ::testing::Test {
 
   fs::path dir_;
   std::string display_;
-  pid_t xvfb_ = 0;
+  XvfbDisplay xvfb_;
 };
 
 // The story changes what a user meant it to: keys at the three frames and the pasted range on
@@ -283,7 +256,8 @@ TEST_F(DesktopStory, TheHeadlessStoryKeysPastesAndMovesTheGripper) {
 
 // Real X events under Xvfb give the keys and the played positions of the headless run.
 TEST_F(DesktopStory, TheDesktopStoryEqualsTheHeadlessOne) {
-  if (!fs::exists(kXvfb)) GTEST_SKIP() << "Xvfb is not installed: the desktop story needs it";
+  if (!XvfbDisplay::Installed())
+    GTEST_SKIP() << "Xvfb is not installed: the desktop story needs it";
   StartDisplay();
   if (HasFatalFailure()) return;
   RunStory("desktop-headless", false);  // the twin run, in this test's own folder

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "arm_script.h"
+#include "xvfb_display.h"
 #include "screenshot.h"
 
 // After the test framework: Xlib's macros (None, Bool) would clash with its names.
@@ -26,34 +27,14 @@ extern char** environ;
 namespace stage {
 namespace {
 
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
-
 class DesktopSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kXvfb)) GTEST_SKIP() << "Xvfb is not installed";
+    if (!XvfbDisplay::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     dir_ = std::filesystem::temp_directory_path() / ("tovarin_desktop_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
-    // Xvfb picks a free display and writes its number to our pipe once it accepts clients.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The read end is closed first: it may be fd 3 itself.
-    posix_spawn_file_actions_addclose(&actions, ready[0]);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    const char* argv[] = {kXvfb,          "-displayfd", "3",   "-screen", "0",
-                          "1400x1100x24", "-nolisten",  "tcp", nullptr};
-    int spawned = posix_spawn(&xvfb_, kXvfb, &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ready[1]);
-    ASSERT_EQ(spawned, 0);
-    std::string number;
-    char c = 0;
-    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-    close(ready[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
+    display_ = xvfb_.Start();
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
   }
   void TearDown() override {
     if (session_ > 0) {
@@ -61,10 +42,7 @@ class DesktopSession : public ::testing::Test {
       waitpid(session_, nullptr, 0);
     }
     if (x_) XCloseDisplay(x_);
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
+    xvfb_.Stop();
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
 
@@ -184,7 +162,7 @@ class DesktopSession : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::string display_;
-  pid_t xvfb_ = 0;
+  XvfbDisplay xvfb_;
   pid_t session_ = 0;
   Display* x_ = nullptr;
 };
