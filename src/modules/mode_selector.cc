@@ -6,6 +6,7 @@
 #include "hostapi/panel.h"
 #include "modules/dispatch.h"
 #include "modules/module_names.h"
+#include "panel/control_values.h"
 #include "panel/main_panel.h"
 #include "core/globals.h"
 #include "core/refresh_request.h"
@@ -105,13 +106,6 @@ HostControl* Selector() {
   return qv ? static_cast<HostControl*>(qv->mode_selector) : nullptr;
 }
 
-void SetControlInt(HostControl* c, uint32_t tag, int32_t value) {
-  HostValue v{};
-  v.type = HOST_VALUE_INT;
-  v.int_value = value;
-  c->set(c, tag, &v);
-}
-
 }  // namespace
 
 // The selector is a horizontal choice of the mode names in the panel's top left corner, made
@@ -127,14 +121,7 @@ void CreateModeSelectorControl() {
     ShowError("The control has failed", "Couldn't add Horizontal Choice Control");
     return;
   }
-  HostValue data{};
-  data.type = HOST_VALUE_POINTER;
-  data.pointer = qv;
-  c->set(c, HOST_CTL_USERDATA, &data);
-  HostValue event{};
-  event.type = HOST_VALUE_CALLBACK;
-  event.callback = reinterpret_cast<HostCallback>(SelectorEvent);
-  c->set(c, HOST_CTL_EVENT, &event);
+  SetControlEvent(c, qv, SelectorEvent);
   SetControlInt(c, HOST_CTL_X, qv->list_area.x + 14);
   SetControlInt(c, HOST_CTL_Y, 2);
   qv->mode_selector = c;

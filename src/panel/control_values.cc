@@ -34,3 +34,15 @@ void DrawControl(HostControl* control, int32_t mode) {
 bool IsControlInvisible(HostControl* control) {
   return (GetControlInt(control, HOST_CTL_FLAGS) & HOST_CTL_FLAG_INVISIBLE) != 0;
 }
+
+void SetControlEvent(HostControl* control, void* user_data, HostControlEventFunc event) {
+  if (!control || !control->set) return;
+  HostValue data{};
+  data.type = HOST_VALUE_POINTER;
+  data.pointer = user_data;
+  control->set(control, HOST_CTL_USERDATA, &data);
+  HostValue callback{};
+  callback.type = HOST_VALUE_CALLBACK;
+  callback.callback = reinterpret_cast<HostCallback>(event);
+  control->set(control, HOST_CTL_EVENT, &callback);
+}

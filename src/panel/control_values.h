@@ -13,5 +13,7 @@ void SetControlInt(HostControl* control, uint32_t tag, int32_t value);
 void SetControlText(HostControl* control, const char* text);
 // Draws the control in a draw mode (HOST_DRAW_...).
 void DrawControl(HostControl* control, int32_t mode);
+// Hands the control its user data, then the callback its events call with it.
+void SetControlEvent(HostControl* control, void* user_data, HostControlEventFunc event);
 // True when the control's flags carry the invisible bit.
 bool IsControlInvisible(HostControl* control);

@@ -85,15 +85,7 @@ HostControl* Add(const char* kind, int32_t type, int32_t width, int32_t height, 
 
 // The workspace record as user data, then the event callback.
 void Configure(HostControl* c, HostControlEventFunc event) {
-  if (!c) return;
-  HostValue data{};
-  data.type = HOST_VALUE_POINTER;
-  data.pointer = qv;
-  c->set(c, HOST_CTL_USERDATA, &data);
-  HostValue cb{};
-  cb.type = HOST_VALUE_CALLBACK;
-  cb.callback = reinterpret_cast<HostCallback>(event);
-  c->set(c, HOST_CTL_EVENT, &cb);
+  SetControlEvent(c, qv, event);
 }
 
 void Store(int32_t entry, HostControl* c, HostControlEventFunc event) {

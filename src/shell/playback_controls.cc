@@ -152,14 +152,7 @@ HostControl* Add(int32_t entry, const char* kind, int32_t type, int32_t width, c
     ShowError("The control has failed", failure);
     return nullptr;
   }
-  HostValue data{};
-  data.type = HOST_VALUE_POINTER;
-  data.pointer = qv;
-  c->set(c, HOST_CTL_USERDATA, &data);
-  HostValue cb{};
-  cb.type = HOST_VALUE_CALLBACK;
-  cb.callback = reinterpret_cast<HostCallback>(event);
-  c->set(c, HOST_CTL_EVENT, &cb);
+  SetControlEvent(c, qv, event);
   SetMainControl(entry, c);
   return c;
 }

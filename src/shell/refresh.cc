@@ -23,7 +23,9 @@ QVObject* ActiveObject() {
   return item ? item->object : nullptr;
 }
 
-QVMode* ActiveMode() { return qv ? qv->active_mode : nullptr; }
+QVMode* ActiveMode() {
+  return qv ? qv->active_mode : nullptr;
+}
 
 // A mode that left one of its functions null is simply not called.
 void CallModeFunction(QVModuleCall call) {
@@ -37,7 +39,6 @@ void RaiseOrLowerEditDrag(uint32_t flags) {
     if (session.edit_drag > 0) --session.edit_drag;
   }
 }
-
 
 void TimeChanged() {
   QVObject* object = ActiveObject();
@@ -64,20 +65,16 @@ void RefreshListAndScroll() {
 }
 
 void ModeRows(uint32_t flags) {
+  // A change of the active object (0x400 of the same kind, 0x100 of another) scrolls the list to
+  // it and sets the item pop-ups in every configuration, with a mode or without.
+  if (flags & (kRefreshModeShow | kRefreshModeScrollRefresh)) ScrollToActiveItem();
   QVMode* mode = ActiveMode();
-  if (iInterface_Configuration == 2) {
-    if (flags & 0x500) ScrollToActiveItem();
-    return;
-  }
-  if (!mode) return;
+  if (iInterface_Configuration == 2 || !mode) return;
   if (flags & kRefreshModeDeactivate) CallModeFunction(mode->deactivate);
   if (flags & kRefreshModeShow) CallModeFunction(mode->show);
-  if (flags & kRefreshModeRefresh) {
-    CallModeFunction(mode->draw);
-    CallModeFunction(mode->refresh);
-  }
-  if (flags & kRefreshModeScrollRefresh) {
-    ScrollToActiveItem();
+  // 0x800 and 0x400 each draw and refresh the mode.
+  for (uint32_t row : {kRefreshModeRefresh, kRefreshModeScrollRefresh}) {
+    if (!(flags & row)) continue;
     CallModeFunction(mode->draw);
     CallModeFunction(mode->refresh);
   }

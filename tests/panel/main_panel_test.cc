@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "model/create_object.h"
 #include "model/object_list.h"
+#include "model/selection.h"
+#include "core/refresh_request.h"
+#include "core/globals.h"
 #include "panel/item_names.h"
 #include "panel/panel_fixture.h"
 #include "panel/tab_bar.h"
@@ -213,6 +217,27 @@ TEST_F(MainPanelTest, ItemPopupsListAndSelectTheObjects) {
   ASSERT_TRUE(stage_->panels().Choose(popup, "Hip", &error)) << error;
   ASSERT_NE(qv->object_list.active_item, nullptr);
   EXPECT_EQ(qv->object_list.active_item->object, first);
+}
+
+// However the active object changes, of the same kind or another, the pop-ups follow it.
+TEST_F(MainPanelTest, ItemPopupsFollowTheActiveObject) {
+  Build(1280);
+  QVObject* hip = CreateQVObject("Hip", QV_TYPE_NULL, nullptr);
+  QVObject* knee = CreateQVObject("Knee", QV_TYPE_NULL, nullptr);
+  QVObject* cam = CreateQVObject("Cam", QV_TYPE_CAMERA, nullptr);
+  ASSERT_TRUE(hip && knee && cam);
+  CreateList(nullptr);
+  ShowMainPanelControls();
+  for (int32_t configuration : {0, 2}) {
+    iInterface_Configuration = configuration;
+    for (auto [obj, position] : {std::pair{knee, 1}, {cam, 2}, {hip, 0}}) {
+      SCOPED_TRACE(std::string(obj->name) + " in configuration " + std::to_string(configuration));
+      UpdateQVInterface(static_cast<uint32_t>(ChangeObject(obj)) | 0x2C000);
+      EXPECT_EQ(Get(kItemPopup1, HOST_CTL_VALUE), position);
+      EXPECT_EQ(Get(kItemPopup2, HOST_CTL_VALUE), position);
+    }
+  }
+  iInterface_Configuration = 0;
 }
 
 TEST(ItemNames, LongNamesAreCutOnACharacterBoundary) {
