@@ -7,6 +7,8 @@
 // BM_SideFileLoad/N: SceneLoadKova reading that file back: read, parse and check, clear the
 // workspace and build it again.
 //
+// BM_SideFileParse/N: the parse and check of that load alone, from the text in memory.
+//
 // BM_Bake/N: the stand-in baking a host scene of N nulls, each driven by a mover instance bound
 // to one object of the rig of BM_PerformFrame/N (per-channel key times, seed 1), which the
 // scene's side file holds. One iteration is one frame of frames 0..239 in a loop: every
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "chain_rig.h"
@@ -29,6 +32,8 @@
 #include "model/workspace.h"
 #include "modules/loader.h"
 #include "scene_host.h"
+#include "side_file_format.h"
+#include "side_file_io.h"
 #include "stage.h"
 #include "tovarin/node.h"
 #include "tovarin/workspace.h"
@@ -85,6 +90,30 @@ void BM_SideFileLoad(benchmark::State& state) {
   fs::remove(path);
 }
 BENCHMARK(BM_SideFileLoad)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_SideFileParse(benchmark::State& state) {
+  std::optional<std::string> text;
+  {
+    RigWorkspace rig(static_cast<int>(state.range(0)), true);
+    const std::string path = TempPath("parse.qvs");
+    rig.save(path.c_str());
+    std::string fault;
+    text = standard_mode::ReadWholeFile(path.c_str(), size_t{1} << 30, &fault);
+    fs::remove(path);
+  }
+  if (!text) {
+    state.SkipWithError("the side file could not be read");
+    return;
+  }
+  for (auto _ : state) {
+    standard_mode::SideScene scene;
+    standard_mode::SideFileError error;
+    if (!standard_mode::ParseSideFile(*text, &scene, &error)) state.SkipWithError("damaged");
+    benchmark::DoNotOptimize(scene);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text->size()));
+}
+BENCHMARK(BM_SideFileParse)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_Bake(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));

@@ -176,24 +176,32 @@ void PutObject(std::string& out, const SideObject& o) {
 
 // ---- Reading ----
 
-// The nearest double or float to a plain decimal word ("-12.375": sign, digits, one point) when
-// it can be had exactly without the general conversion, which most numbers of the file allow:
-// with at most 15 significant digits and 22 decimals, digits and power of ten are both exact
-// doubles, and their quotient is the correctly rounded double. A float is the double rounded
-// once more, which is the nearest float unless the double lies exactly halfway between two
-// floats (then the general conversion decides). A double of 16 to 18 digits (the shortest form
-// of most doubles has 17) is divided in the 64-bit mantissa of long double, where digits and
-// power of ten are still exact, and then rounded to double: that second rounding is the
-// nearest double unless the long double lies at or next to a point halfway between two
-// doubles (then the general conversion decides). False: use the general conversion.
+// The nearest double or float to the plain decimal word at `p` ("-12.375": sign, digits, one
+// point, ending at a space, a tab or `end`) when it can be had exactly without the general
+// conversion, which most numbers of the file allow. Returns the end of the word, or null: use
+// the general conversion.
+// - Double: when the digits make an integer of at most 2^53 and there are at most 22 decimals,
+//   digits and power of ten are both exact doubles and their quotient is the correctly rounded
+//   double. Digits of up to 2^64 (the shortest form of most doubles has 17) are divided in the
+//   64-bit mantissa of long double, where digits and power of ten are still exact, and then
+//   rounded to double: that second rounding is the nearest double unless the long double lies
+//   at or next to a point halfway between two doubles.
+// - Float: the digits times the double nearest to the inverse power of ten are within two
+//   units in the last place (of double) of the exact value, so rounding that product to float
+//   gives the nearest float unless a point halfway between two floats lies within those two
+//   units. A product is cheaper than a quotient, and this is the file's commonest number.
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kInversePowersOfTen[] = {
+    1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
+    1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
 constexpr long double kLongPowersOfTen[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
                                             1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
                                             1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L};
 // Long double must carry a 64-bit mantissa for the wider quick reading.
 constexpr bool kWideLongDouble = std::numeric_limits<long double>::digits == 64;
+constexpr uint64_t kExactInDouble = uint64_t{1} << 53;
 
 // Digits and power of ten in long double, rounded to double; false when that rounding could
 // differ from rounding the exact quotient.
@@ -211,46 +219,56 @@ bool WideQuotient(uint64_t digits, int decimals, double* value) {
 }
 
 template <typename F>
-bool QuickReal(std::string_view w, F* value) {
-  constexpr int kMostDigits = std::is_same_v<F, double> && kWideLongDouble ? 18 : 15;
-  size_t i = 0;
-  const bool negative = !w.empty() && w[0] == '-';
-  if (negative) i = 1;
-  if (i >= w.size()) return false;
+[[gnu::always_inline]] inline const char* QuickReal(const char* p, const char* end, F* value) {
+  // "0", the commonest word of the file by far (tension, ease, unused handles).
+  if (p < end && *p == '0' && (p + 1 == end || p[1] == ' ' || p[1] == '\t')) {
+    *value = 0;
+    return p + 1;
+  }
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
   uint64_t digits = 0;
-  int significant = 0, decimals = 0;
-  bool point = false, any = false;
-  for (; i < w.size(); ++i) {
-    const char c = w[i];
-    if (c >= '0' && c <= '9') {
-      any = true;
-      if (digits != 0 || c != '0') ++significant;
-      if (significant > kMostDigits) return false;
-      digits = digits * 10 + static_cast<uint64_t>(c - '0');
-      if (point) ++decimals;
-    } else if (c == '.' && !point) {
-      point = true;
+  int count = 0, decimals = -1;  // decimals -1: no point yet
+  for (; p < end; ++p) {
+    const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (d <= 9) {
+      digits = digits * 10 + d;
+      ++count;
+      decimals += decimals >= 0;
+    } else if (*p == '.' && decimals < 0) {
+      decimals = 0;
+    } else if (*p == ' ' || *p == '\t') {
+      break;
     } else {
-      return false;  // exponents and anything else
+      return nullptr;  // exponents and anything else
     }
   }
-  if (!any || decimals > 22 || w.back() == '.') return false;
+  // At most 19 digits cannot overflow; a word without digits or ending in its point is left to
+  // the general conversion, as are more than 22 decimals.
+  if (count == 0 || count > 19 || decimals > 22 || p[-1] == '.') return nullptr;
+  if (decimals < 0) decimals = 0;
   double d;
-  if (significant > 15) {
-    if (!WideQuotient(digits, decimals, &d)) return false;
-  } else {
+  if (digits <= kExactInDouble) {
     d = static_cast<double>(digits);
-    if (decimals > 0) d /= kPowersOfTen[decimals];
+    if constexpr (std::is_same_v<F, float>) {
+      d *= kInversePowersOfTen[decimals];
+    } else if (decimals > 0) {
+      d /= kPowersOfTen[decimals];
+    }
+  } else if (!std::is_same_v<F, double> || !kWideLongDouble ||
+             !WideQuotient(digits, decimals, &d)) {
+    return nullptr;
   }
   if (negative) d = -d;
   if constexpr (std::is_same_v<F, float>) {
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
-    // Halfway between two floats: the 29 bits a float drops are 1 followed by zeros.
-    if ((bits & 0x1fffffffu) == 0x10000000u) return false;
+    // Halfway between two floats the 29 bits a float drops are 1 followed by zeros; the
+    // product may lie up to two units either side of the exact value.
+    if ((bits & 0x1fffffffu) - (0x10000000u - 2) <= 4) return nullptr;
   }
   *value = static_cast<F>(d);
-  return true;
+  return p;
 }
 
 // One line split into words; quoted words are unescaped.
@@ -306,12 +324,18 @@ class Line {
     *value = v;
     return true;
   }
+  // The next word as a number: read in place when it is plain decimal, else by the general
+  // conversion of the whole word.
   template <typename F>
-  bool Real(F* value, double limit = kMaxMagnitude) {
-    std::string_view w;
-    if (!Word(&w)) return false;
+  [[gnu::always_inline]] bool Real(F* value, double limit = kMaxMagnitude) {
+    SkipSpaces();
+    const char* const end = text_.data() + text_.size();
     F v{};
-    if (!QuickReal(w, &v)) {
+    if (const char* after = QuickReal(text_.data() + pos_, end, &v)) {
+      pos_ = static_cast<size_t>(after - text_.data());
+    } else {
+      std::string_view w;
+      if (!Word(&w)) return false;
       auto r = std::from_chars(w.data(), w.data() + w.size(), v);
       if (r.ec != std::errc() || r.ptr != w.data() + w.size()) return false;
     }

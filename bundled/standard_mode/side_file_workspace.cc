@@ -1,5 +1,7 @@
 #include "side_file_workspace.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,7 +150,7 @@ const char* HandlerName(const QVObject* obj) {
 // The scene functions the load needs, looked up once.
 struct Calls {
   explicit Calls(QVWorkspace* ws)
-      : free_scene(Function<QVFreeLWObjectsFunc>(ws, "FreeLWObjects")),
+      : clear_scene(Function<QVClearLWObjectsFunc>(ws, "ClearLWObjects")),
         create(Function<QVCreateQVObjectFunc>(ws, "CreateQVObject")),
         add(Function<QVAddObjectFunc>(ws, "AddObject")),
         defaults(Function<QVInitQVMotionDefaultsFunc>(ws, "InitQVMotionDefaults")),
@@ -165,11 +167,11 @@ struct Calls {
         init_info(Function<QVInitObjectInfoFunc>(ws, "InitObjectInfo")),
         unique_name(Function<QVCreateObjectNameFunc>(ws, "CreateObjectName")) {}
   bool complete() const {
-    return free_scene && create && add && defaults && copy_motion && hotspots && update_keys &&
+    return clear_scene && create && add && defaults && copy_motion && hotspots && update_keys &&
            set_handler && remove_handler && set_effect && new_dependent && new_link && add_source &&
            update && init_info && unique_name;
   }
-  QVFreeLWObjectsFunc free_scene;
+  QVClearLWObjectsFunc clear_scene;
   QVCreateQVObjectFunc create;
   QVAddObjectFunc add;
   QVInitQVMotionDefaultsFunc defaults;
@@ -414,7 +416,9 @@ void ApplyScene(QVWorkspace* ws, const SideScene& scene, const std::string& fold
       missing->push_back(file);
     }
   }
-  calls.free_scene(nullptr, 0);  // keeps the active camera as a fresh default camera
+  // Keeps the active camera as a fresh default camera. The old scene's memory stays with the
+  // process for the new scene to reuse; what is left free goes back once the new scene is built.
+  calls.clear_scene(nullptr, 0);
   QVObject* kept_camera = ws->active_camera;
 
   std::unordered_map<int32_t, QVObject*> made;
@@ -474,6 +478,8 @@ void ApplyScene(QVWorkspace* ws, const SideScene& scene, const std::string& fold
   *Value<double>(ws, "dAnim_Clock") = scene.current;
   calls.update(QV_REFRESH_CREATE_LIST | QV_REFRESH_END_EFFECTORS | QV_REFRESH_EVALUATE |
                QV_REFRESH_FIELDS | QV_REFRESH_REDRAW | QV_REFRESH_QUALITY_FULL);
+  // What the old scene freed and the new one did not take goes back to the system.
+  malloc_trim(0);
 }
 
 QVObject* FindObjectByNumber(QVWorkspace* ws, int32_t number) {

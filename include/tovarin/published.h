@@ -464,6 +464,10 @@ typedef int32_t (*QVGetLWObjectsFunc)(QVObject* after);
 /* FreeLWObjects(holder, full): clears the workspace scene; full 1 frees every object, any other
  * value keeps the active camera as a fresh default camera, the only object left. */
 typedef void (*QVFreeLWObjectsFunc)(QVObject* holder, int32_t full);
+/* ClearLWObjects(holder, full): FreeLWObjects without giving the freed memory back to the
+ * system, for a caller that builds a new scene at once and gives back what is left free after
+ * (malloc_trim). Same arguments and notifications. */
+typedef void (*QVClearLWObjectsFunc)(QVObject* holder, int32_t full);
 
 /* The undo history. Undo() takes the workspace back one edit and Redo() forward again; each
  * returns 0 when it did, 1 when there was no step (the status text says so) or memory ran out.

@@ -6,6 +6,7 @@ std::span<const RegistryRow> HostRegistryRows() {
   static const RegistryRow rows[] = {
       QV_FUNCTION_ROW(GetLWObjects),
       QV_FUNCTION_ROW(FreeLWObjects),
+      QV_FUNCTION_ROW(ClearLWObjects),
   };
   return rows;
 }

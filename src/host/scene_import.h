@@ -24,5 +24,10 @@ QV_EXTERN_C int32_t GetLWObjects(QVObject* after) noexcept;
 // camera, the only object left. Free heap memory goes back to the system.
 QV_EXTERN_C void FreeLWObjects(QVObject* holder, int32_t full) noexcept;
 
+// FreeLWObjects without giving memory back, for a caller that fills the scene again at once (a
+// side-file load): the new scene reuses the old one's memory instead of taking fresh pages from
+// the system, and the caller gives back what is left free afterwards.
+QV_EXTERN_C void ClearLWObjects(QVObject* holder, int32_t full) noexcept;
+
 // The active object becomes a MetaNURBS object bound to the handler "MetaNURBS", or back.
 void ToggleMetaNURBS();

@@ -16,8 +16,14 @@ double Distance(const double a[3], const double b[3]) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// The position channels, as EvaluateChannelGroup gives them, through the key index's segment
+// tables: the same values, evaluated side by side.
 void PositionAt(QVMotion* motion, double time, double out[3]) {
-  EvaluateChannelGroup(motion, 0, time, out);
+  double values[QV_CHANNELS];
+  CalculateMotionFromTables(motion, time, 7u & motion->enabled_channels, 0, values);
+  out[0] = values[0];
+  out[1] = values[1];
+  out[2] = values[2];
 }
 
 bool HasKeys(const QVMotion* motion) { return motion->keys && motion->key_count > 0; }

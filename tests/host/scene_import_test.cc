@@ -116,7 +116,18 @@ TEST_F(SceneImport, AHostSceneWithoutObjectsChangesNothing) {
   EXPECT_EQ(w->object_count, 1);
 }
 
-TEST_F(SceneImport, ClearingKeepsOnlyTheCameraOrNothingAndUnbindsInstances) {
+// FreeLWObjects, and ClearLWObjects (which a side-file load uses; it keeps the freed memory for
+// the scene that follows), clear alike.
+class SceneClearing : public SceneImport, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    SceneImport::SetUp();
+    free_objects = reinterpret_cast<FreeLWObjectsFunc>(Lookup(GetParam()));
+    ASSERT_NE(free_objects, nullptr);
+  }
+};
+
+TEST_P(SceneClearing, KeepsOnlyTheCameraOrNothingAndUnbindsInstances) {
   HostItemID arm = Add("Arm");
   Add("Hand", arm);
   HostError fault = nullptr;
@@ -142,5 +153,6 @@ TEST_F(SceneImport, ClearingKeepsOnlyTheCameraOrNothingAndUnbindsInstances) {
   EXPECT_EQ(camera_node->object, nullptr);
   mover.destroy(arm_node);
 }
+INSTANTIATE_TEST_SUITE_P(Both, SceneClearing, ::testing::Values("FreeLWObjects", "ClearLWObjects"));
 
 }  // namespace

@@ -111,8 +111,9 @@ TEST(SideFileText, NumbersAndQuotedTextKeepEveryBit) {
 
 // Every number reads back as the general conversion reads it: words of every form the file may
 // hold (signs, leading and trailing points, exponents, too many digits for a quick reading),
-// floats whose nearest double lies halfway between two floats and doubles of 16 to 18 digits
-// that lie halfway between two doubles, where rounding twice would miss.
+// floats whose nearest double lies halfway between two floats or within a few units of it
+// (integers among them, exactly halfway), doubles of 16 to 19 digits that lie halfway between two doubles, where rounding
+// twice would miss, and words of 20 digits and more.
 TEST(SideFileText, NumbersReadAsTheGeneralConversionReadsThem) {
   const char* words[] = {"0",
                          "-0",
@@ -134,6 +135,16 @@ TEST(SideFileText, NumbersReadAsTheGeneralConversionReadsThem) {
                          "123456789012345678",
                          "9007199254740993",
                          "9007199254740995",
+                         "16777217",
+                         "55.98099327087402",
+                         "15.24798059463501",
+                         "122.3498191833496",
+                         "-16777219",
+                         "33554434",
+                         "1234567890123456789",
+                         "0.1234567890123456789",
+                         "18446744073709551615",
+                         "184467440737095516150",
                          "0.30000000000000004",
                          "0.0000000000000000000001",
                          "9.34956979751587",
