@@ -15,14 +15,20 @@ double ClampUnit(double x) { return std::clamp(x, -1.0, 1.0); }
 
 bool IsZero3(const double v[3]) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; }
 
-// Heading and pitch from the z axis (normalised in place) as GetHPBFromMatrix takes them; n
-// receives (sin, 0, cos) of the heading, which the bank needs.
-void HeadingAndPitch(double z_axis[3], double n[3], double* heading, double* pitch) {
+// Heading and pitch from the z axis as GetHPBFromMatrix takes them; n receives (sin, 0, cos) of
+// the heading, which the bank needs, and *unit_y the y of the unit z axis. Only what is read
+// later is divided out: the quotients are those of normalising whole vectors.
+void HeadingAndPitch(const double z_axis[3], double n[3], double* heading, double* pitch,
+                     double* unit_y) {
   // Heading from the z axis seen from above.
   n[0] = z_axis[0];
   n[1] = 0.0;
   n[2] = z_axis[2];
-  NormalizeInPlace(n);
+  const double n_length = Length3(n);
+  if (n_length != 0.0 && std::isfinite(n_length)) {
+    n[0] /= n_length;
+    n[2] /= n_length;
+  }
   if (IsZero3(z_axis)) {
     n[2] = 1.0;  // no z axis at all: heading 0
   } else if (IsZero3(n)) {
@@ -35,8 +41,13 @@ void HeadingAndPitch(double z_axis[3], double n[3], double* heading, double* pit
   if (n[0] < 0.0) *heading = -*heading;
 
   // Dividing by a length of exactly 1 changes nothing; a unit axis is left as it is.
-  if (Dot3(z_axis, z_axis) != 1.0) NormalizeInPlace(z_axis);
-  *pitch = std::asin(ClampUnit(z_axis[1]));
+  double y = z_axis[1];
+  if (Dot3(z_axis, z_axis) != 1.0) {
+    const double length = Length3(z_axis);
+    if (length != 0.0 && std::isfinite(length)) y /= length;
+  }
+  *unit_y = y;
+  *pitch = std::asin(ClampUnit(y));
 }
 
 }  // namespace
@@ -58,11 +69,11 @@ void GetHPBFromMatrix(const QVMatrix m, double hpb[3]) noexcept {
   if (IsZero3(z_axis) && !IsZero3(x_axis) && !IsZero3(y_axis)) Cross3(x_axis, y_axis, z_axis);
   if (IsZero3(y_axis) && !IsZero3(z_axis) && !IsZero3(x_axis)) Cross3(z_axis, x_axis, y_axis);
 
-  double n[3], heading, pitch;
-  HeadingAndPitch(z_axis, n, &heading, &pitch);
+  double n[3], heading, pitch, unit_y;
+  HeadingAndPitch(z_axis, n, &heading, &pitch, &unit_y);
 
   // Undo heading and pitch on the y axis; what is left is the bank.
-  FindBank(y_axis, -z_axis[1], std::cos(pitch), n[0], n[2]);
+  FindBank(y_axis, -unit_y, std::cos(pitch), n[0], n[2]);
   Normalize(y_axis);
   double bank = IsZero3(y_axis) ? 0.0 : std::acos(ClampUnit(y_axis[1]));
   if (y_axis[0] < 0.0) bank = -bank;
@@ -83,8 +94,8 @@ void GetHeadingPitchFromObjectMatrix(const QVMatrix m, double hp[2]) noexcept {
     FilterObjectRow(y_axis);
     if (!IsZero3(x_axis) && !IsZero3(y_axis)) Cross3(x_axis, y_axis, z_axis);
   }
-  double n[3], heading, pitch;
-  HeadingAndPitch(z_axis, n, &heading, &pitch);
+  double n[3], heading, pitch, unit_y;
+  HeadingAndPitch(z_axis, n, &heading, &pitch, &unit_y);
   hp[0] = heading;
   hp[1] = -pitch;
 }

@@ -23,9 +23,10 @@ QVHotSpot* AllocHotSpots(int count, uint32_t kind, int32_t index) {
 void FreeHotSpots(QVHotSpot* spots, int count) {
   if (!spots) return;
   ForgetHotSpots(spots, count);
+  // Few hot spots own buffers; a scene's worth of keys frees thousands of them at once.
   for (int i = 0; i < count; ++i) {
-    std::free(spots[i].buffers[0]);
-    std::free(spots[i].buffers[1]);
+    if (spots[i].buffers[0]) std::free(spots[i].buffers[0]);
+    if (spots[i].buffers[1]) std::free(spots[i].buffers[1]);
   }
   std::free(spots);
 }

@@ -1,6 +1,7 @@
 #include "model/path_length.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "anim/interpolation.h"
 
@@ -29,9 +30,18 @@ void PositionAt(QVMotion* motion, double time, double out[3]) {
 bool HasKeys(const QVMotion* motion) { return motion->keys && motion->key_count > 0; }
 
 // Length of the position path from `from` measured as n straight steps of `step` frames.
-double SampledLength(QVMotion* motion, double from, double step, int n) {
+// `start` (may be null) is the position at `from` when the caller has it already; `end` (may be
+// null) receives the position of the last sample.
+double SampledLength(QVMotion* motion, double from, double step, int n,
+                     const double* start = nullptr, double* end = nullptr) {
   double previous[3];
-  PositionAt(motion, from, previous);
+  if (start) {
+    previous[0] = start[0];
+    previous[1] = start[1];
+    previous[2] = start[2];
+  } else {
+    PositionAt(motion, from, previous);
+  }
   double sum = 0.0;
   for (int j = 1; j <= n; ++j) {
     double position[3];
@@ -40,6 +50,11 @@ double SampledLength(QVMotion* motion, double from, double step, int n) {
     previous[0] = position[0];
     previous[1] = position[1];
     previous[2] = position[2];
+  }
+  if (end) {
+    end[0] = previous[0];
+    end[1] = previous[1];
+    end[2] = previous[2];
   }
   return sum;
 }
@@ -54,10 +69,19 @@ void MotionLength(QVMotion* motion) noexcept {
   }
   QVKey* keys = motion->keys;
   keys[0].path_length = 0.0;
+  // A segment's last sample is the next one's first whenever its time comes out as the next
+  // key's time bit for bit (the same time gives the same position): it is taken over, not
+  // evaluated again.
+  double last[3];
+  bool have_last = false;
   for (int32_t k = 1; k < motion->key_count; ++k) {
     const double start = keys[k - 1].time;
     const double step = (keys[k].time - start) * 0.125;
-    keys[k].path_length = keys[k - 1].path_length + SampledLength(motion, start, step, kSegmentSteps);
+    keys[k].path_length = keys[k - 1].path_length +
+                          SampledLength(motion, start, step, kSegmentSteps,
+                                        have_last ? last : nullptr, last);
+    const double last_time = start + kSegmentSteps * step;
+    have_last = std::memcmp(&last_time, &keys[k].time, sizeof last_time) == 0;
   }
   motion->total_length = keys[motion->key_count - 1].path_length;
 }

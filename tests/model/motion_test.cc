@@ -148,6 +148,36 @@ TEST_F(MotionTest, SelectionCountsFollowTheHotSpots) {
   EXPECT_EQ(motion->selected_per_channel[0], 0);
 }
 
+// The cached lengths are the sums the definition gives, bit for bit: nine positions of the
+// position group per segment at start + j × (span / 8), on curved segments whose key times make
+// start + 8 × step miss the next key's time (5.411 to 22.2086, 22.2086 to 29.2) as well as hit it.
+TEST_F(MotionTest, PathLengthsAreTheSumsOfNineSamplesPerSegment) {
+  SetKeys({0.1, 5.411, 22.2086, 29.2, 40.0}, {0.0, 3.0, -2.0, 5.0, 1.0});
+  for (int k = 0; k < motion->key_count; ++k) {
+    motion->keys[k].value[1] = k * k * 0.37;  // ypos
+    motion->keys[k].value[2] = std::sin(k);   // zpos
+  }
+  UpdateKeys(motion);
+  double expected = 0.0;
+  for (int k = 1; k < motion->key_count; ++k) {
+    const double start = motion->keys[k - 1].time;
+    const double step = (motion->keys[k].time - start) * 0.125;
+    double previous[3];
+    EvaluateChannelGroup(motion, 0, start, previous);
+    double sum = 0.0;
+    for (int j = 1; j <= 8; ++j) {
+      double p[3];
+      EvaluateChannelGroup(motion, 0, start + j * step, p);
+      const double dx = p[0] - previous[0], dy = p[1] - previous[1], dz = p[2] - previous[2];
+      sum += std::sqrt(dx * dx + dy * dy + dz * dz);
+      std::memcpy(previous, p, sizeof p);
+    }
+    expected += sum;
+    EXPECT_EQ(motion->keys[k].path_length, expected) << "key " << k;
+  }
+  EXPECT_EQ(motion->total_length, expected);
+}
+
 TEST_F(MotionTest, PathLengthsAtAndBetweenKeys) {
   // xpos 0 -> 10 -> 10 along a linear segment, then a segment that does not move.
   SetKeys({0.0, 10.0, 20.0}, {0.0, 10.0, 10.0});
