@@ -281,6 +281,13 @@ class Line {
     SkipSpaces();
     return pos_ >= text_.size();
   }
+  // The next word is the single letter `letter`.
+  bool Letter(char letter) {
+    SkipSpaces();
+    if (pos_ >= text_.size() || text_[pos_] != letter) return false;
+    ++pos_;
+    return pos_ == text_.size() || text_[pos_] == ' ' || text_[pos_] == '\t';
+  }
   // The next bare word (letters, digits, '-', '.', '+').
   bool Word(std::string_view* word) {
     SkipSpaces();
@@ -397,9 +404,7 @@ class Reader {
 };
 
 bool ParseChannel(Line& l, SideChannel* c) {
-  std::string_view word;
-  if (!l.Word(&word) || word != "c") return false;
-  return l.Real(&c->value) && l.Real(&c->tension) && l.Real(&c->continuity) && l.Real(&c->bias) &&
+  return l.Letter('c') && l.Real(&c->value) && l.Real(&c->tension) && l.Real(&c->continuity) && l.Real(&c->bias) &&
          l.Int(&c->flags) && c->flags <= 3 && l.Real(&c->value_in) && l.Real(&c->value_out) &&
          l.Real(&c->time_in) && l.Real(&c->time_out) && l.Real(&c->ease_in) &&
          l.Real(&c->ease_out) && l.AtEnd();
