@@ -4,6 +4,7 @@
 #include "model/default_camera.h"
 #include "model/item_list.h"
 #include "model/named_lists.h"
+#include "model/object_delete.h"
 #include "model/object_list.h"
 #include "model/motion.h"
 #include "model/objects.h"
@@ -79,6 +80,9 @@ void ClearScene(int full) {
   ReleaseObjectList();
   ClearSceneLists();
   UnbindNodes(nullptr, keep);
+  // Each object goes as a deletion goes, so that modules hear of it; whatever that could not
+  // take (no memory for the list of objects) is freed without events.
+  DeleteSceneObjects(keep != nullptr);
   FreeForest(qv->root, keep);
   FreeForest(qv->items, nullptr);
   qv->root = nullptr;

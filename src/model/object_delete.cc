@@ -154,6 +154,16 @@ void ForgetObjects(const ObjectSet& gone) {
   if (In(gone, objCamera)) objCamera = nullptr;
 }
 
+// Whether a type-128 object lives in the item list (or among an item's nested items) rather than
+// in the hierarchy, where a module may also have put one: its topmost holder's sibling chain
+// starts at the item list's head.
+bool InItemList(const QVObject* item) {
+  const QVObject* top = item;
+  while (top->parent) top = top->parent;
+  while (top->previous_sibling) top = top->previous_sibling;
+  return top == qv->items;
+}
+
 // An item leaves its list (the item list, or the nested items of its holder); its own nested
 // items take its place there.
 void UnlinkItem(QVObject* item) {
@@ -197,7 +207,7 @@ void DeleteSwept(QVObject* obj, int32_t flag1, int32_t flag2) {
   NotifyDependents(&record, obj, nullptr, QV_CATEGORY_DEPENDENT, QV_DEPENDENT_DELETING);
   NotifyObject(&record, obj, QV_CATEGORY_OBJECT, QV_OBJECT_DELETING);
 
-  if (obj->type == QV_TYPE_ITEM) {
+  if (obj->type == QV_TYPE_ITEM && InItemList(obj)) {
     UnlinkItem(obj);
   } else {
     LiftChildrenAfter(obj);
@@ -243,6 +253,16 @@ void CollectBottomUp(QVObject* obj, std::vector<QVObject*>& out) {
         break;
       }
     }
+  }
+}
+
+// The type-128 items, last first, each after its own nested items (bottom-up).
+void CollectItems(std::vector<QVObject*>& out) {
+  QVObject* last = qv->items;
+  while (last && last->next_sibling) last = last->next_sibling;
+  for (QVObject* item = last; item; item = item->previous_sibling) {
+    CollectBottomUp(item, out);
+    out.push_back(item);
   }
 }
 
@@ -295,18 +315,27 @@ void DeleteItemList() {
   if (!qv) return;
   std::vector<QVObject*> victims;
   try {
-    // Last item first; before each item, its nested items, the same way.
-    QVObject* last = qv->items;
-    while (last && last->next_sibling) last = last->next_sibling;
-    for (QVObject* item = last; item; item = item->previous_sibling) {
-      std::vector<QVObject*> nested;
-      CollectBottomUp(item, nested);
-      victims.insert(victims.end(), nested.begin(), nested.end());
-      victims.push_back(item);
-    }
+    CollectItems(victims);
   } catch (const std::bad_alloc&) {
     ShowOutOfMemory();
     return;
   }
   DeleteAll(victims);
+}
+
+bool DeleteSceneObjects(bool spare_active_camera) {
+  if (!qv) return true;
+  std::vector<QVObject*> victims;
+  try {
+    for (QVObject* top = qv->root; top; top = top->next_sibling) {
+      CollectBottomUp(top, victims);
+      victims.push_back(top);
+    }
+    CollectItems(victims);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (spare_active_camera && qv->active_camera) std::erase(victims, qv->active_camera);
+  DeleteAll(victims);
+  return true;
 }

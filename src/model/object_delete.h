@@ -26,3 +26,9 @@ void DeleteObjectTree(QVObject* obj, bool include_self, bool spare_active_camera
 
 // Deletes every type-128 item, last first, each after its own nested items.
 void DeleteItemList();
+
+// Deletes the whole scene as DeleteQVObject deletes one object, events included: each top-level
+// tree bottom-up, then the item list as DeleteItemList does; with spare_active_camera the active
+// camera stays (lifted to the top level). False when there was no memory to list the objects
+// (nothing was deleted).
+bool DeleteSceneObjects(bool spare_active_camera);

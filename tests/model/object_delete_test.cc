@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/handler_nodes.h"
+#include "host/scene_clear.h"
 #include "model/dependents.h"
 #include "model/item_list.h"
 #include "model/named_lists.h"
@@ -189,6 +190,50 @@ TEST_F(ObjectDelete, ItemsGoLastFirstAndTheirListStaysLinked) {
   EXPECT_EQ(qv->items, nullptr);
   EXPECT_EQ(qv->item_count, 0);
   EXPECT_EQ(Heard(), (std::vector<std::string>{"11/4/i3", "11/100/-", "11/4/i1", "11/100/-"}));
+}
+
+// Clearing the scene deletes object by object, so that modules hear of each: the top-level trees
+// bottom-up in order, then the item list last first. The kept camera hears nothing and stays as
+// the only object; an item a module put into the hierarchy goes as a hierarchy object.
+TEST_F(ObjectDelete, ClearingTheSceneDeletesEveryObjectWithItsEvents) {
+  QVObject* top = Make("top");
+  QVObject* mid = Make("mid", top);
+  Make("leaf", mid);
+  QVObject* camera = Make("cam", mid, QV_TYPE_CAMERA);
+  Make("next");
+  QVObject* stray = CreateSceneObject(QV_TYPE_ITEM, "stray", false);
+  AddObject(nullptr, stray);
+  for (const char* name : {"i1", "i2"}) {
+    QVObject* item = CreateSceneObject(QV_TYPE_ITEM, name, false);
+    QVObject* last = qv->items;
+    while (last && last->next_sibling) last = last->next_sibling;
+    (last ? last->next_sibling : qv->items) = item;
+    item->previous_sibling = last;
+    ++qv->item_count;
+  }
+  qv->active_camera = camera;
+  // Deleting an item that sits in the hierarchy leaves the item list and its count alone.
+  const std::string before = Shape(qv->root);
+  QVObject* stray2 = CreateSceneObject(QV_TYPE_ITEM, "stray2", false);
+  AddObject(nullptr, stray2);
+  DeleteQVObject(stray2, 0, 0);
+  EXPECT_EQ(Shape(qv->root), before);
+  EXPECT_TRUE(LinksHold(nullptr, qv->root));
+  EXPECT_EQ(qv->item_count, 2);
+  EXPECT_EQ(Shape(qv->items), "i1 i2");
+  Heard();
+
+  ClearScene(0);
+  std::vector<std::string> deleting;
+  for (const std::string& e : Heard()) {
+    if (e.rfind("11/4/", 0) == 0) deleting.push_back(e.substr(5));
+  }
+  EXPECT_EQ(deleting, (std::vector<std::string>{"leaf", "mid", "top", "next", "stray", "i2", "i1"}));
+  EXPECT_EQ(Shape(qv->root), "Camera");
+  EXPECT_EQ(qv->root, camera);
+  EXPECT_EQ(qv->items, nullptr);
+  EXPECT_EQ(qv->object_count, 1);
+  EXPECT_EQ(qv->item_count, 0);
 }
 
 // Neither a long sibling list nor a deep chain may make the stack grow.
