@@ -13,6 +13,7 @@
 #include "frame_fixture.h"
 #include "host/scene_clear.h"
 #include "model/dependents.h"
+#include "model/object_delete.h"
 #include "shell/playback.h"
 #include "core/refresh_request.h"
 #include "core/session_state.h"
@@ -358,8 +359,7 @@ TEST_F(FrameTest, AnItemCarriesTheChangeToTheObjectsLinkedToIt) {
   EXPECT_EQ(item->motion.update_flags, 0u);  // an item's word starts every frame from zero
   EXPECT_EQ(driven->motion.update_flags & 0xdf, 0xdfu);
   EXPECT_EQ(child->motion.current[0], 0.0);  // re-applied with its parent
-  qv->items = nullptr;
-  FreeSceneObject(item);
+  DeleteQVObject(item, 0, 0);  // and with it the source's dependent entry naming it
 }
 
 TEST_F(FrameTest, CatchUpStepsChangedTreesOutsideTheTargetUnlessKeptOut) {
