@@ -193,9 +193,9 @@ void PutObject(std::string& out, const SideObject& o) {
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr double kInversePowersOfTen[] = {
-    1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
-    1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+constexpr double kInversePowersOfTen[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                          1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                          1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
 constexpr long double kLongPowersOfTen[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
                                             1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
                                             1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L};
@@ -404,10 +404,10 @@ class Reader {
 };
 
 bool ParseChannel(Line& l, SideChannel* c) {
-  return l.Letter('c') && l.Real(&c->value) && l.Real(&c->tension) && l.Real(&c->continuity) && l.Real(&c->bias) &&
-         l.Int(&c->flags) && c->flags <= 3 && l.Real(&c->value_in) && l.Real(&c->value_out) &&
-         l.Real(&c->time_in) && l.Real(&c->time_out) && l.Real(&c->ease_in) &&
-         l.Real(&c->ease_out) && l.AtEnd();
+  return l.Letter('c') && l.Real(&c->value) && l.Real(&c->tension) && l.Real(&c->continuity) &&
+         l.Real(&c->bias) && l.Int(&c->flags) && c->flags <= 3 && l.Real(&c->value_in) &&
+         l.Real(&c->value_out) && l.Real(&c->time_in) && l.Real(&c->time_out) &&
+         l.Real(&c->ease_in) && l.Real(&c->ease_out) && l.AtEnd();
 }
 
 template <typename T, size_t N>

@@ -179,7 +179,9 @@ void FreeLWObjects(QVObject*, int32_t full) noexcept {
   malloc_trim(0);
 }
 
-void ClearLWObjects(QVObject*, int32_t full) noexcept { ClearScene(full); }
+void ClearLWObjects(QVObject*, int32_t full) noexcept {
+  ClearScene(full);
+}
 
 void ToggleMetaNURBS() {
   QVObject* obj = ActiveObject();

@@ -77,9 +77,9 @@ void MotionLength(QVMotion* motion) noexcept {
   for (int32_t k = 1; k < motion->key_count; ++k) {
     const double start = keys[k - 1].time;
     const double step = (keys[k].time - start) * 0.125;
-    keys[k].path_length = keys[k - 1].path_length +
-                          SampledLength(motion, start, step, kSegmentSteps,
-                                        have_last ? last : nullptr, last);
+    keys[k].path_length =
+        keys[k - 1].path_length +
+        SampledLength(motion, start, step, kSegmentSteps, have_last ? last : nullptr, last);
     const double last_time = start + kSegmentSteps * step;
     have_last = std::memcmp(&last_time, &keys[k].time, sizeof last_time) == 0;
   }

@@ -228,7 +228,8 @@ TEST_F(ObjectDelete, ClearingTheSceneDeletesEveryObjectWithItsEvents) {
   for (const std::string& e : Heard()) {
     if (e.rfind("11/4/", 0) == 0) deleting.push_back(e.substr(5));
   }
-  EXPECT_EQ(deleting, (std::vector<std::string>{"leaf", "mid", "top", "next", "stray", "i2", "i1"}));
+  EXPECT_EQ(deleting,
+            (std::vector<std::string>{"leaf", "mid", "top", "next", "stray", "i2", "i1"}));
   EXPECT_EQ(Shape(qv->root), "Camera");
   EXPECT_EQ(qv->root, camera);
   EXPECT_EQ(qv->items, nullptr);
