@@ -697,7 +697,10 @@ const ViewField* FindViewField(const std::string& name) {
 
 std::string ViewFieldNames() {
   std::string names;
-  for (const ViewField& f : kViewFields) names += (names.empty() ? "" : ", ") + std::string(f.name);
+  for (const ViewField& f : kViewFields) {
+    if (!names.empty()) names += ", ";
+    names += f.name;
+  }
   return names;
 }
 
