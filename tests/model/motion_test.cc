@@ -150,7 +150,7 @@ TEST_F(MotionTest, SelectionCountsFollowTheHotSpots) {
 
 // The cached lengths are the sums the definition gives, bit for bit: nine positions of the
 // position group per segment at start + j × (span / 8), on curved segments whose key times make
-// start + 8 × step miss the next key's time (5.411 to 22.2086, 22.2086 to 29.2) as well as hit it.
+// start + 8 × step miss the next key's time (from 5.411 to 22.2086) as well as hit it.
 TEST_F(MotionTest, PathLengthsAreTheSumsOfNineSamplesPerSegment) {
   SetKeys({0.1, 5.411, 22.2086, 29.2, 40.0}, {0.0, 3.0, -2.0, 5.0, 1.0});
   for (int k = 0; k < motion->key_count; ++k) {

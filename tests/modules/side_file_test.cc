@@ -112,8 +112,8 @@ TEST(SideFileText, NumbersAndQuotedTextKeepEveryBit) {
 // Every number reads back as the general conversion reads it: words of every form the file may
 // hold (signs, leading and trailing points, exponents, too many digits for a quick reading),
 // floats whose nearest double lies halfway between two floats or within a few units of it
-// (integers among them, exactly halfway), doubles of 16 to 19 digits that lie halfway between two doubles, where rounding
-// twice would miss, and words of 20 digits and more.
+// (integers among them, exactly halfway), doubles of 16 to 19 digits that lie halfway between
+// two doubles, where rounding twice would miss, and words of 20 digits and more.
 TEST(SideFileText, NumbersReadAsTheGeneralConversionReadsThem) {
   const char* words[] = {"0",
                          "-0",
