@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/arc_sine_cosine.h"
+#include "anim/branch_free.h"
 #include "anim/matrix.h"
 #include "anim/vector3.h"
 
@@ -37,17 +39,16 @@ void HeadingAndPitch(const double z_axis[3], double n[3], double* heading, doubl
     // parts of the y axis and the bank comes out wrong.
     n[0] = 1.0;
   }
-  *heading = std::acos(ClampUnit(n[2]));
-  if (n[0] < 0.0) *heading = -*heading;
+  *heading = NegatedIf(n[0] < 0.0, ArcCosine(ClampUnit(n[2])));
 
-  // Dividing by a length of exactly 1 changes nothing; a unit axis is left as it is.
-  double y = z_axis[1];
-  if (Dot3(z_axis, z_axis) != 1.0) {
-    const double length = Length3(z_axis);
-    if (length != 0.0 && std::isfinite(length)) y /= length;
-  }
+  // A unit axis is left as it is, a zero or non-finite one too: dividing by exactly 1 changes
+  // nothing. Whether a normalised row comes out unit to the last bit is random, so the divisor
+  // is picked rather than branched on.
+  const double length = Length3(z_axis);
+  const bool divide = (Dot3(z_axis, z_axis) != 1.0) & (length != 0.0) & std::isfinite(length);
+  const double y = z_axis[1] / Pick(divide, length, 1.0);
   *unit_y = y;
-  *pitch = std::asin(ClampUnit(y));
+  *pitch = ArcSine(ClampUnit(y));
 }
 
 }  // namespace
@@ -75,8 +76,8 @@ void GetHPBFromMatrix(const QVMatrix m, double hpb[3]) noexcept {
   // Undo heading and pitch on the y axis; what is left is the bank.
   FindBank(y_axis, -unit_y, std::cos(pitch), n[0], n[2]);
   Normalize(y_axis);
-  double bank = IsZero3(y_axis) ? 0.0 : std::acos(ClampUnit(y_axis[1]));
-  if (y_axis[0] < 0.0) bank = -bank;
+  const double bank =
+      IsZero3(y_axis) ? 0.0 : NegatedIf(y_axis[0] < 0.0, ArcCosine(ClampUnit(y_axis[1])));
 
   hpb[0] = heading;
   hpb[1] = -pitch;
